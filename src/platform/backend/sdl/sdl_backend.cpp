@@ -1,0 +1,1 @@
+// SDL2 backend (placeholder until the window backend lands).
