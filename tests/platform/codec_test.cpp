@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -48,9 +49,8 @@ TEST(JsonWriterTest, MembersKeepWrittenOrderAndNest) {
       .endObject()
       .endObject();
   EXPECT_TRUE(w.complete());
-  EXPECT_EQ(w.str(),
-            R"({"zeta":1,"alpha":-2,"list":[true,false,null,{},[]],)"
-            R"("inner":{"name":"Mira","hp":2.5}})");
+  EXPECT_EQ(w.str(), R"({"zeta":1,"alpha":-2,"list":[true,false,null,{},[]],)"
+                     R"("inner":{"name":"Mira","hp":2.5}})");
 }
 
 TEST(JsonWriterTest, IntegersAreBareAcrossTheirWholeRange) {
@@ -77,7 +77,7 @@ TEST(JsonWriterTest, EscapesStringsAsJsonRequires) {
       {"line\nbreak\ttab\r", R"("line\u000abreak\u0009tab\u000d")"},
       {std::string("nul\0end", 7), R"("nul\u0000end")"},
       {"\x1f\x01", R"("\u001f\u0001")"},
-      {"a/b \x7f", "\"a/b \x7f\""},                      // Neither needs escaping.
+      {"a/b \x7f", "\"a/b \x7f\""},  // Neither needs escaping.
       {"Mirendal \xc3\xa9 \xf0\x9f\x98\x80", "\"Mirendal \xc3\xa9 \xf0\x9f\x98\x80\""},  // UTF-8.
   };
   for (const Case& c : cases) {
@@ -213,19 +213,31 @@ int significantDigits(const std::string& text) {
   return static_cast<int>(last - first + 1);
 }
 
+// True when `candidate` is shorter than `text` and still reads back as `value`.
+bool shorterAlsoReadsBack(const char* candidate, const std::string& text, float value) {
+  return std::strlen(candidate) < text.size() && std::strtof(candidate, nullptr) == value;
+}
+
 TEST(JsonFloatTest, TextIsShortestAcrossTheFloatRange) {
-  // A spread of bit patterns over every exponent: each reads back exactly, and one digit
-  // fewer (correctly rounded) would not.
+  // A spread of bit patterns over every exponent: each text reads back exactly, and neither
+  // one significant digit fewer (exponent form) nor one fraction digit fewer (fixed form),
+  // correctly rounded, gives a shorter text that still does.
   for (std::uint64_t bits = 1; bits < 0x7F800000u; bits += 0x7F800000u / 20011u) {
     const float value = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
     const std::string text = formatFloatShortest(value);
     ASSERT_EQ(std::strtof(text.c_str(), nullptr), value) << text;
     ASSERT_EQ(std::strtof(formatFloatShortest(-value).c_str(), nullptr), -value) << text;
+    char shorter[64];
     const int digits = significantDigits(text);
     if (digits > 1) {
-      char shorter[64];
       std::snprintf(shorter, sizeof shorter, "%.*e", digits - 2, static_cast<double>(value));
-      ASSERT_NE(std::strtof(shorter, nullptr), value) << text << " vs " << shorter;
+      ASSERT_FALSE(shorterAlsoReadsBack(shorter, text, value)) << text << " vs " << shorter;
+    }
+    const auto point = text.find('.');
+    if (point != std::string::npos && text.find('e') == std::string::npos) {
+      const int fraction = static_cast<int>(text.size() - point - 1);
+      std::snprintf(shorter, sizeof shorter, "%.*f", fraction - 1, static_cast<double>(value));
+      ASSERT_FALSE(shorterAlsoReadsBack(shorter, text, value)) << text << " vs " << shorter;
     }
   }
 }
@@ -236,12 +248,8 @@ TEST(JsonFloatTest, DoublesUseTheirOwnShortestText) {
     const char* text;
   };
   const Case cases[] = {
-      {0.1, "0.1"},
-      {-4.3, "-4.3"},
-      {static_cast<double>(-4.3f), "-4.300000190734863"},
-      {1e300, "1e+300"},
-      {5e-324, "5e-324"},
-      {9007199254740992.0, "9007199254740992"},
+      {0.1, "0.1"},      {-4.3, "-4.3"},     {static_cast<double>(-4.3f), "-4.300000190734863"},
+      {1e300, "1e+300"}, {5e-324, "5e-324"}, {9007199254740992.0, "9007199254740992"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -279,8 +287,8 @@ TEST_F(CodecEnvelopeTest, RoundTripsAndIsPlainCbor) {
   EXPECT_EQ(doc.at(2), crc32(payload));
   EXPECT_EQ(static_cast<const std::vector<std::uint8_t>&>(doc.at(3).get_binary()), payload);
 
-  for (const auto& bytes : {payload, std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(
-                                                                      3000, 0xA5)}) {
+  for (const auto& bytes :
+       {payload, std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(3000, 0xA5)}) {
     const auto read = decodeCborEnvelope(encodeCborEnvelope(kFormat, bytes), kFormat, kCap);
     ASSERT_TRUE(read.ok()) << read.error;
     EXPECT_EQ(*read.payload, bytes);
@@ -348,7 +356,7 @@ TEST_F(CodecEnvelopeTest, RejectsOtherShapes) {
   std::vector<std::uint8_t> deep(100000, 0x81);  // Arrays nested 100000 deep.
   deep.front() = 0x84;
   std::vector<std::uint8_t> indefinite = encoded;
-  indefinite.front() = 0x9F;  // Indefinite-length array ...
+  indefinite.front() = 0x9F;   // Indefinite-length array ...
   indefinite.push_back(0xFF);  // ... with its break.
   struct Case {
     const char* name;

@@ -102,7 +102,9 @@ class EnvelopeEvents {
   std::size_t next_ = 0;
 };
 
-CborEnvelopeRead failure(std::string message) { return {std::nullopt, std::move(message)}; }
+CborEnvelopeRead failure(std::string message) {
+  return {std::nullopt, std::move(message)};
+}
 
 }  // namespace
 
@@ -118,8 +120,7 @@ std::vector<std::uint8_t> encodeCborEnvelope(const CborEnvelopeFormat& format,
 }
 
 CborEnvelopeRead decodeCborEnvelope(std::span<const std::uint8_t> bytes,
-                                    const CborEnvelopeFormat& format,
-                                    std::size_t maxPayloadBytes) {
+                                    const CborEnvelopeFormat& format, std::size_t maxPayloadBytes) {
   EnvelopeEvents events(maxPayloadBytes);
   try {
     // strict = false: read one item from the front and leave whatever follows it.

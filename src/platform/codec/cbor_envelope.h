@@ -12,8 +12,8 @@ namespace mir {
 
 /// Names a kind of enveloped document: which tag and version a reader expects.
 struct CborEnvelopeFormat {
-  std::string_view tag;        ///< Text naming the kind of document, e.g. the record's name.
-  std::uint32_t version = 0;   ///< Layout version of the payload.
+  std::string_view tag;       ///< Text naming the kind of document, e.g. the record's name.
+  std::uint32_t version = 0;  ///< Layout version of the payload.
 };
 
 /// What reading an envelope gives: the payload, or an error message saying why there is none.

@@ -18,9 +18,13 @@ std::string toChars(Number value) {
 
 }  // namespace
 
-std::string formatFloatShortest(float value) { return toChars(value); }
+std::string formatFloatShortest(float value) {
+  return toChars(value);
+}
 
-std::string formatFloatShortest(double value) { return toChars(value); }
+std::string formatFloatShortest(double value) {
+  return toChars(value);
+}
 
 void appendJsonString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -41,10 +45,18 @@ void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-JsonWriter& JsonWriter::beginObject() { return open(true); }
-JsonWriter& JsonWriter::endObject() { return close(true); }
-JsonWriter& JsonWriter::beginArray() { return open(false); }
-JsonWriter& JsonWriter::endArray() { return close(false); }
+JsonWriter& JsonWriter::beginObject() {
+  return open(true);
+}
+JsonWriter& JsonWriter::endObject() {
+  return close(true);
+}
+JsonWriter& JsonWriter::beginArray() {
+  return open(false);
+}
+JsonWriter& JsonWriter::endArray() {
+  return close(false);
+}
 
 JsonWriter& JsonWriter::key(std::string_view name) {
   if (failed_ || stack_.empty() || !stack_.back().object || afterKey_) {
@@ -68,7 +80,9 @@ JsonWriter& JsonWriter::value(std::string_view text) {
   return *this;
 }
 
-JsonWriter& JsonWriter::value(bool flag) { return writeScalar(flag ? "true" : "false"); }
+JsonWriter& JsonWriter::value(bool flag) {
+  return writeScalar(flag ? "true" : "false");
+}
 
 JsonWriter& JsonWriter::value(float number) {
   return std::isfinite(number) ? writeScalar(formatFloatShortest(number)) : null();
@@ -78,11 +92,17 @@ JsonWriter& JsonWriter::value(double number) {
   return std::isfinite(number) ? writeScalar(formatFloatShortest(number)) : null();
 }
 
-JsonWriter& JsonWriter::null() { return writeScalar("null"); }
+JsonWriter& JsonWriter::null() {
+  return writeScalar("null");
+}
 
-JsonWriter& JsonWriter::writeInteger(std::int64_t number) { return writeScalar(toChars(number)); }
+JsonWriter& JsonWriter::writeInteger(std::int64_t number) {
+  return writeScalar(toChars(number));
+}
 
-JsonWriter& JsonWriter::writeInteger(std::uint64_t number) { return writeScalar(toChars(number)); }
+JsonWriter& JsonWriter::writeInteger(std::uint64_t number) {
+  return writeScalar(toChars(number));
+}
 
 JsonWriter& JsonWriter::writeScalar(std::string_view text) {
   if (!beginValue()) return *this;

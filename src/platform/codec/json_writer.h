@@ -60,16 +60,18 @@ class JsonWriter {
 
   /// Writes a string value, escaped as JSON requires.
   JsonWriter& value(std::string_view text);
-  /// Writes a string value (keeps string literals from converting to bool).
-  JsonWriter& value(const char* text) { return value(std::string_view(text)); }
+  /// Writes a string value (keeps string literals from converting to bool); null for nullptr.
+  JsonWriter& value(const char* text) { return text ? value(std::string_view(text)) : null(); }
   /// Writes true or false.
   JsonWriter& value(bool flag);
   /// Writes an integer, bare. Plain `char` is excluded so a character is not silently a number.
   template <std::integral I>
-    requires(!std::same_as<I, bool> && !std::same_as<I, char>)
-  JsonWriter& value(I number) {
-    if constexpr (std::is_signed_v<I>) return writeInteger(static_cast<std::int64_t>(number));
-    else return writeInteger(static_cast<std::uint64_t>(number));
+  requires(!std::same_as<I, bool> && !std::same_as<I, char>) JsonWriter& value(I number) {
+    if constexpr (std::is_signed_v<I>) {
+      return writeInteger(static_cast<std::int64_t>(number));
+    } else {
+      return writeInteger(static_cast<std::uint64_t>(number));
+    }
   }
   /// Writes a float in its shortest round-trip form (null when not finite).
   JsonWriter& value(float number);

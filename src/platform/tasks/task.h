@@ -57,18 +57,14 @@ class Task {
   Task() = default;
 
   /// A task that has already completed with `value`.
-  static Task fromResult(Value value)
-    requires(!std::is_void_v<T>)
-  {
+  static Task fromResult(Value value) requires(!std::is_void_v<T>) {
     Promise<T> promise;
     promise.complete(std::move(value));
     return promise.task();
   }
 
   /// A `Task<void>` that has already completed.
-  static Task fromResult()
-    requires std::is_void_v<T>
-  {
+  static Task fromResult() requires std::is_void_v<T> {
     Promise<T> promise;
     promise.complete();
     return promise.task();
@@ -109,9 +105,7 @@ class Task {
 
   /// The result. Precondition: `isCompleted()`; otherwise throws `std::logic_error`. The
   /// reference stays valid while any handle to this task exists.
-  [[nodiscard]] const Value& result() const
-    requires(!std::is_void_v<T>)
-  {
+  [[nodiscard]] const Value& result() const requires(!std::is_void_v<T>) {
     if (!isCompleted()) throw std::logic_error("Task::result() on a task that has not completed");
     return *state_->value;  // Never written again once completed.
   }
@@ -169,16 +163,12 @@ class Promise {
   [[nodiscard]] Task<T> task() const { return Task<T>(state_); }
 
   /// Completes the task with `value`. Returns false (and changes nothing) when already settled.
-  bool complete(Value value)
-    requires(!std::is_void_v<T>)
-  {
+  bool complete(Value value) requires(!std::is_void_v<T>) {
     return settle(TaskStatus::Completed, std::move(value), {});
   }
 
   /// Completes a `Task<void>`. Returns false when already settled.
-  bool complete()
-    requires std::is_void_v<T>
-  {
+  bool complete() requires std::is_void_v<T> {
     return settle(TaskStatus::Completed, std::monostate{}, {});
   }
 
