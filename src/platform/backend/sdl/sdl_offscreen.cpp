@@ -1,0 +1,93 @@
+// One frame drawn without a display: a software renderer on a memory surface.
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "platform/backend/draw_list.h"
+#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/backend/sdl/sdl_painter.h"
+#include "platform/engine/engine.h"
+
+namespace mir {
+
+namespace {
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// The engine's frame on a new RGBA surface, or null with `error` set.
+SurfacePtr drawFrame(const Engine& engine, std::string& error,
+                     const std::filesystem::path& fontPath) {
+  const Vec2 screen = engine.screenSize();
+  const int w = std::max(1, static_cast<int>(std::lround(screen.x)));
+  const int h = std::max(1, static_cast<int>(std::lround(screen.y)));
+  SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+  if (!surface) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface.get());
+  if (renderer == nullptr) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  {
+    SdlPainter painter(renderer, fontPath);
+    painter.paint(buildDrawList(engine));
+    SDL_RenderFlush(renderer);
+  }
+  SDL_DestroyRenderer(renderer);
+  return surface;
+}
+
+}  // namespace
+
+Colour Picture::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return {0.0f, 0.0f, 0.0f, 0.0f};
+  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(x)) *
+                         4u;
+  auto f = [&](std::size_t i) { return static_cast<float>(rgba[at + i]) / 255.0f; };
+  return {f(0), f(1), f(2), f(3)};
+}
+
+bool renderOffscreen(const Engine& engine, Picture& out, std::string& error,
+                     const std::filesystem::path& fontPath) {
+  SurfacePtr surface = drawFrame(engine, error, fontPath);
+  if (!surface) return false;
+  out.width = surface->w;
+  out.height = surface->h;
+  const auto rowBytes = static_cast<std::size_t>(surface->w) * 4u;
+  out.rgba.resize(rowBytes * static_cast<std::size_t>(surface->h));
+  if (SDL_LockSurface(surface.get()) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  const auto* pixels = static_cast<const std::uint8_t*>(surface->pixels);
+  for (int y = 0; y < surface->h; ++y)
+    std::memcpy(out.rgba.data() + static_cast<std::size_t>(y) * rowBytes,
+                pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->pitch),
+                rowBytes);
+  SDL_UnlockSurface(surface.get());
+  return true;
+}
+
+bool saveScreenshot(const Engine& engine, const std::filesystem::path& png, std::string& error,
+                    const std::filesystem::path& fontPath) {
+  SurfacePtr surface = drawFrame(engine, error, fontPath);
+  if (!surface) return false;
+  if (IMG_SavePNG(surface.get(), png.c_str()) != 0) {
+    error = std::string("cannot write ") + png.string() + ": " + IMG_GetError();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mir

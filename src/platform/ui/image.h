@@ -1,0 +1,40 @@
+#pragma once
+// An image widget: a named picture (or a plain rectangle of its colour while pictures are not
+// drawn), optionally filled only in part from the left.
+
+#include <string>
+
+#include "platform/engine/ref.h"
+#include "platform/engine/colour.h"
+#include "platform/ui/widget.h"
+
+namespace mir {
+
+/// A picture on the screen.
+class Image : public Widget {
+  MIR_COMPONENT(Image)
+ public:
+  Image() = default;
+
+  /// Name of the shown picture ("" for a plain rectangle).
+  [[nodiscard]] const std::string& picture() const noexcept { return picture_; }
+  void setPicture(std::string name) { picture_ = std::move(name); }
+  /// Tint, or the rectangle's colour without a picture.
+  [[nodiscard]] Colour colour() const noexcept { return colour_; }
+  void setColour(Colour colour) noexcept { colour_ = colour; }
+  /// Shown part of the picture from the left, 0 to 1 (clamped; 1 shows all of it).
+  [[nodiscard]] float fill() const noexcept { return fill_; }
+  void setFill(float fill) noexcept { fill_ = fill >= 0.0f ? (fill <= 1.0f ? fill : 1.0f) : 0.0f; }
+
+ private:
+  std::string picture_;
+  Colour colour_ = Colour::white();
+  float fill_ = 1.0f;
+};
+
+/// Shows the picture `name` in the image behind `image`; nothing when the handle is empty.
+inline void setPicture(const Ref<Image>& image, std::string name) {
+  if (Image* i = image.get()) i->setPicture(std::move(name));
+}
+
+}  // namespace mir
