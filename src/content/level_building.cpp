@@ -1,0 +1,63 @@
+#include "content/level_building.h"
+
+#include <string>
+
+#include "content/level_templates.h"
+#include "platform/physics/physics_world.h"
+
+namespace content {
+
+level::LayoutFile generateLayout(int levelNumber, std::uint64_t seed,
+                                 std::vector<std::string>* log) {
+  mir::EngineConfig config;
+  config.seed = seed;
+  mir::Engine engine(config);
+  if (log != nullptr)
+    engine.log().setSink([log](std::string_view line) { log->emplace_back(line); });
+  const int count = levelNumber > kLevelCount ? levelNumber : kLevelCount;
+  std::vector<std::shared_ptr<LevelsData>> levels;
+  for (int L = 1; L <= count; ++L)
+    levels.push_back(
+        engine.assets().add("LevelsData/" + level::layoutRecordPath("", L).stem().string(),
+                            std::make_shared<LevelsData>()));
+  LevelGenerator& generator = makeLevelGenerator(engine, levels);
+  generator.levelNumber = levelNumber;
+  generator.createParentObjects();
+  generator.generatLevel();
+
+  level::LayoutFile out;
+  out.levelNumber = levelNumber;
+  out.seed = seed;
+  if (levelNumber >= 1) out.record = levels[static_cast<std::size_t>(levelNumber - 1)];
+  engine.assets().unloadAll();  // the engine's end: records get their disable step
+  return out;
+}
+
+RebuiltLevel prepareLevel(int levelNumber, std::vector<std::shared_ptr<LevelsData>> levels,
+                          bool withPhysics) {
+  RebuiltLevel level;
+  level.engine = std::make_unique<mir::Engine>();
+  mir::Engine& engine = *level.engine;
+  if (withPhysics) mir::PhysicsWorld::install(engine);
+  registerLevelTemplates(engine);
+  level.manager = &engine.createObject("LevelManager").add<LevelManager>();
+  LevelManager::Instance = level.manager;
+  level.hadRecord = levelNumber >= 1 && levelNumber <= static_cast<int>(levels.size()) &&
+                    levels[static_cast<std::size_t>(levelNumber - 1)] != nullptr;
+  level.generator = &makeLevelGenerator(engine, std::move(levels));
+  level.generator->levelNumber = levelNumber;
+  return level;
+}
+
+void startLevel(RebuiltLevel& level) {
+  level.engine->frame(0.0);
+  level.pieces = placedPieces(*level.engine, *level.generator);
+}
+
+RebuiltLevel rebuildLevel(int levelNumber, std::vector<std::shared_ptr<LevelsData>> levels) {
+  RebuiltLevel level = prepareLevel(levelNumber, std::move(levels));
+  startLevel(level);
+  return level;
+}
+
+}  // namespace content

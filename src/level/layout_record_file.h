@@ -1,0 +1,42 @@
+#pragma once
+// The text form of layout records: one JSON document per level, data/levels/level_NN.json.
+//
+// Members, in this order: "levelNumber" and "seed" (the random seed generation started from),
+// then the record's fields in declared order. Positions are {"x": .., "y": ..}, one list entry
+// per line; floats are written in the shortest form that reads back to the same 32-bit value
+// ("-4.3"), and read back exactly.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "level/levels_data.h"
+
+namespace level {
+
+/// A record as it is stored: the level it belongs to, the seed it was generated from, its data.
+struct LayoutFile {
+  int levelNumber = 0;
+  std::uint64_t seed = 0;
+  std::shared_ptr<LevelsData> record = std::make_shared<LevelsData>();
+};
+
+/// The stored text of `record` (ends with a newline).
+[[nodiscard]] std::string formatLayoutRecord(const LevelsData& record, int levelNumber,
+                                             std::uint64_t seed);
+/// Reads a stored record. On failure returns false and says why in `error` (with the line).
+bool parseLayoutRecord(std::string_view text, LayoutFile& out, std::string& error);
+/// Reads a stored record file; `error` starts with the file name.
+bool readLayoutRecordFile(const std::filesystem::path& path, LayoutFile& out, std::string& error);
+/// Writes `text` to `path`; false when it cannot be written.
+bool writeTextFile(const std::filesystem::path& path, std::string_view text);
+
+/// The folder of the game's records: the content folder's "levels".
+[[nodiscard]] std::filesystem::path layoutFolder();
+/// The file of level `levelNumber` in `folder`: "level_07.json".
+[[nodiscard]] std::filesystem::path layoutRecordPath(const std::filesystem::path& folder,
+                                                     int levelNumber);
+
+}  // namespace level

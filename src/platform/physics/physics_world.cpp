@@ -1,0 +1,514 @@
+#include "platform/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/physics/collider.h"
+#include "platform/physics/contact.h"
+#include "platform/physics/physics_internal.h"
+#include "platform/physics/rigidbody.h"
+
+namespace mir {
+
+using physics_detail::clampLayer;
+using physics_detail::fromB2;
+using physics_detail::toB2;
+
+namespace {
+
+constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+
+Collider* colliderOf(b2Fixture* fixture) noexcept {
+  return reinterpret_cast<Collider*>(fixture->GetUserData().pointer);
+}
+
+/// Whether a line cast with `mask` may report `collider` (enabled, on an object active in the
+/// hierarchy, not removed, on a layer of the mask).
+inline bool castable(const Collider* collider, LayerMask mask) {
+  return collider != nullptr && collider->enabled() && collider->alive() &&
+         collider->object().activeInHierarchy() &&
+         (mask & LayerTable::bit(clampLayer(collider->object().layer()))) != 0;
+}
+
+/// The cast's unit direction and clipped length; length 0 when the line has no extent.
+struct CastLine {
+  Vec2 dir;
+  float length = 0.0f;
+};
+
+CastLine castLine(Vec2 direction, float distance) {
+  CastLine line;
+  const float len = direction.length();
+  if (!(len > 0.0f) || !std::isfinite(len)) return line;
+  line.dir = direction * (1.0f / len);
+  if (!(distance > 0.0f)) return line;  // also NaN
+  line.length = std::min(distance, PhysicsWorld::kMaxCastDistance);
+  return line;
+}
+
+// Line casts walk Box2D's broad-phase tree once: every shape whose box the segment crosses is
+// tested for containing the start (Box2D's own ray cast skips those) and then for a crossing.
+
+/// After a containing shape is found, the segment shrinks to this fraction, so that the walk
+/// only visits what lies at the start (0 would end the walk).
+constexpr float kStartOnly = 1e-6f;
+
+/// Keeps the first hit: a containing shape (lowest serial), else the closest crossing (the lower
+/// serial on an exact tie).
+class FirstHitWalk {
+ public:
+  FirstHitWalk(const b2BroadPhase& broadPhase, b2Vec2 origin, LayerMask mask)
+      : broadPhase_(broadPhase), origin_(origin), mask_(mask) {}
+  float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
+    const auto* proxy = static_cast<const b2FixtureProxy*>(broadPhase_.GetUserData(proxyId));
+    b2Fixture* fixture = proxy->fixture;
+    Collider* c = colliderOf(fixture);
+    if (!castable(c, mask_)) return input.maxFraction;
+    if (fixture->TestPoint(origin_)) {
+      if (!inside || c->serial() < best->serial()) best = c;
+      inside = true;
+      return kStartOnly;
+    }
+    if (inside) return input.maxFraction;
+    b2RayCastOutput out;
+    if (!fixture->RayCast(&out, input, proxy->childIndex)) return input.maxFraction;
+    if (best != nullptr && out.fraction == fraction && best->serial() < c->serial())
+      return input.maxFraction;
+    best = c;
+    fraction = out.fraction;
+    normal = out.normal;
+    return out.fraction;
+  }
+  Collider* best = nullptr;
+  bool inside = false;
+  float fraction = 0.0f;
+  b2Vec2 normal;
+
+ private:
+  const b2BroadPhase& broadPhase_;
+  b2Vec2 origin_;
+  LayerMask mask_;
+};
+
+/// Collects every hit: containing shapes at distance 0, crossings at their distance.
+class AllHitsWalk {
+ public:
+  AllHitsWalk(const b2BroadPhase& broadPhase, b2Vec2 origin, float length, Vec2 insideNormal,
+              LayerMask mask, std::vector<RaycastHit>& out)
+      : broadPhase_(broadPhase),
+        origin_(origin),
+        length_(length),
+        insideNormal_(insideNormal),
+        mask_(mask),
+        out_(out) {}
+  float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
+    const auto* proxy = static_cast<const b2FixtureProxy*>(broadPhase_.GetUserData(proxyId));
+    b2Fixture* fixture = proxy->fixture;
+    Collider* c = colliderOf(fixture);
+    if (!castable(c, mask_)) return input.maxFraction;
+    if (fixture->TestPoint(origin_)) {
+      out_.push_back(RaycastHit{c, fromB2(origin_), insideNormal_, 0.0f, 0.0f});
+      return input.maxFraction;
+    }
+    b2RayCastOutput hit;
+    if (fixture->RayCast(&hit, input, proxy->childIndex)) {
+      const b2Vec2 point = (1.0f - hit.fraction) * input.p1 + hit.fraction * input.p2;
+      out_.push_back(
+          RaycastHit{c, fromB2(point), fromB2(hit.normal), hit.fraction * length_, hit.fraction});
+    }
+    return input.maxFraction;
+  }
+
+ private:
+  const b2BroadPhase& broadPhase_;
+  b2Vec2 origin_;
+  float length_;
+  Vec2 insideNormal_;
+  LayerMask mask_;
+  std::vector<RaycastHit>& out_;
+};
+
+/// For a cast without extent: the shapes that contain the point.
+template <class Visit>
+class PointQuery final : public b2QueryCallback {
+ public:
+  PointQuery(b2Vec2 point, LayerMask mask, Visit visit) : point_(point), mask_(mask), visit_(visit) {}
+  bool ReportFixture(b2Fixture* fixture) override {
+    Collider* c = colliderOf(fixture);
+    if (castable(c, mask_) && fixture->TestPoint(point_)) visit_(c);
+    return true;
+  }
+
+ private:
+  b2Vec2 point_;
+  LayerMask mask_;
+  Visit visit_;
+};
+
+template <class Visit>
+void forEachContaining(const b2World& world, Vec2 point, LayerMask mask, Visit visit) {
+  PointQuery<Visit> query(toB2(point), mask, visit);
+  b2AABB box;
+  box.lowerBound = toB2(point);
+  box.upperBound = toB2(point);
+  world.QueryAABB(&query, box);
+}
+
+b2RayCastInput rayInput(Vec2 origin, const CastLine& line) {
+  b2RayCastInput input;
+  input.p1 = toB2(origin);
+  input.p2 = toB2(origin + line.dir * line.length);
+  input.maxFraction = 1.0f;
+  return input;
+}
+
+}  // namespace
+
+/// Applies the layer collision matrix to Box2D's pair filtering.
+class PhysicsWorld::Filter final : public b2ContactFilter {
+ public:
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override { return PhysicsWorld::shouldCollide(a, b); }
+};
+
+// ---- set-up -------------------------------------------------------------------------------
+
+PhysicsWorld& PhysicsWorld::install(Engine& engine) {
+  if (PhysicsWorld* existing = of(engine)) return *existing;
+  PhysicsWorld& world = engine.installService(std::make_unique<PhysicsWorld>(engine));
+  engine.setStepSystem(&world);
+  return world;
+}
+
+PhysicsWorld* PhysicsWorld::of(const Engine& engine) { return engine.service<PhysicsWorld>(); }
+
+PhysicsWorld::PhysicsWorld(Engine& engine)
+    : engine_(&engine),
+      world_(std::make_unique<b2World>(b2Vec2(0.0f, -9.81f))),
+      filter_(std::make_unique<Filter>()) {
+  // Stays are read from the contact list; sleeping would freeze that list's touching flags.
+  world_->SetAllowSleeping(false);
+  world_->SetContactFilter(filter_.get());
+  collides_.fill(kAllLayers);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  // Normally empty by now (the engine destroys its objects first); detach whatever is left so
+  // the components never touch the freed Box2D world.
+  for (Collider* c : colliders_) {
+    c->fixture_ = nullptr;
+    c->builtBody_ = nullptr;
+    c->ownBody_ = nullptr;
+    c->rb_ = nullptr;
+    c->world_ = nullptr;
+    c->slot_ = kNoSlot;
+  }
+  for (Rigidbody* rb : bodies_) {
+    rb->body_ = nullptr;
+    rb->attached_.clear();
+    rb->world_ = nullptr;
+    rb->slot_ = kNoSlot;
+  }
+  colliders_.clear();
+  bodies_.clear();
+  engine_->setStepSystem(nullptr);
+}
+
+Vec2 PhysicsWorld::gravity() const { return fromB2(world_->GetGravity()); }
+
+void PhysicsWorld::setGravity(Vec2 gravity) { world_->SetGravity(toB2(gravity)); }
+
+void PhysicsWorld::setLayersCollide(int a, int b, bool collide) {
+  if (a < 0 || b < 0 || a >= LayerTable::kMaxLayers || b >= LayerTable::kMaxLayers) return;
+  const auto ua = static_cast<std::size_t>(a);
+  const auto ub = static_cast<std::size_t>(b);
+  const LayerMask before = collides_[ua];
+  if (collide) {
+    collides_[ua] |= LayerTable::bit(b);
+    collides_[ub] |= LayerTable::bit(a);
+  } else {
+    collides_[ua] &= ~LayerTable::bit(b);
+    collides_[ub] &= ~LayerTable::bit(a);
+  }
+  if (collides_[ua] != before) ++filterEpoch_;  // every shape refilters in the next step
+}
+
+bool PhysicsWorld::layersCollide(int a, int b) const noexcept {
+  if (a < 0 || b < 0 || a >= LayerTable::kMaxLayers || b >= LayerTable::kMaxLayers) return false;
+  return (collides_[static_cast<std::size_t>(a)] & LayerTable::bit(b)) != 0;
+}
+
+LayerMask PhysicsWorld::collisionMask(int layer) const noexcept {
+  if (layer < 0 || layer >= LayerTable::kMaxLayers) return 0;
+  return collides_[static_cast<std::size_t>(layer)];
+}
+
+int PhysicsWorld::bodyCount() const { return world_->GetBodyCount(); }
+
+bool PhysicsWorld::shouldCollide(b2Fixture* fa, b2Fixture* fb) {
+  const auto* a = reinterpret_cast<const Collider*>(fa->GetUserData().pointer);
+  const auto* b = reinterpret_cast<const Collider*>(fb->GetUserData().pointer);
+  if (a == nullptr || b == nullptr || a->world_ == nullptr) return true;
+  return (a->world_->collides_[static_cast<std::size_t>(a->builtLayer_)] &
+          LayerTable::bit(b->builtLayer_)) != 0;
+}
+
+// ---- registration -------------------------------------------------------------------------
+
+void PhysicsWorld::addCollider(Collider& collider) {
+  if (collider.slot_ != kNoSlot) return;
+  if (collider.id_ == 0) collider.id_ = nextColliderId_++;
+  collider.slot_ = colliders_.size();
+  colliders_.push_back(&collider);
+}
+
+void PhysicsWorld::removeCollider(Collider& collider) {
+  const std::size_t slot = collider.slot_;
+  if (slot == kNoSlot || slot >= colliders_.size() || colliders_[slot] != &collider) return;
+  colliders_[slot] = colliders_.back();
+  colliders_[slot]->slot_ = slot;
+  colliders_.pop_back();
+  collider.slot_ = kNoSlot;
+}
+
+void PhysicsWorld::addBody(Rigidbody& body) {
+  if (body.slot_ != kNoSlot) return;
+  body.slot_ = bodies_.size();
+  bodies_.push_back(&body);
+}
+
+void PhysicsWorld::removeBody(Rigidbody& body) {
+  const std::size_t slot = body.slot_;
+  if (slot == kNoSlot || slot >= bodies_.size() || bodies_[slot] != &body) return;
+  bodies_[slot] = bodies_.back();
+  bodies_[slot]->slot_ = slot;
+  bodies_.pop_back();
+  body.slot_ = kNoSlot;
+}
+
+void PhysicsWorld::beforeFree() {
+  for (std::size_t i = 0; i < colliders_.size();) {
+    Collider* c = colliders_[i];
+    c->receiversValid_ = false;  // the cached lists may hold components about to be freed
+    if (!c->alive()) {
+      c->release();  // swaps the last one into slot i
+    } else {
+      ++i;
+    }
+  }
+  for (std::size_t i = 0; i < bodies_.size();) {
+    if (!bodies_[i]->alive()) {
+      bodies_[i]->release();
+    } else {
+      ++i;
+    }
+  }
+  std::erase_if(previous_, [](const Pair& p) { return !p.a->alive() || !p.b->alive(); });
+}
+
+// ---- the step -----------------------------------------------------------------------------
+
+void PhysicsWorld::step(float seconds) {
+  if (dispatching_) return;  // a report callback cannot nest a step
+  for (std::size_t i = 0; i < bodies_.size();) {
+    Rigidbody* rb = bodies_[i];
+    if (!rb->alive()) {
+      rb->release();  // removed: out of the world now, freed later
+      continue;
+    }
+    rb->syncBefore();
+    ++i;
+  }
+  for (std::size_t i = 0; i < colliders_.size();) {
+    Collider* c = colliders_[i];
+    if (!c->alive()) {
+      c->release();
+      continue;
+    }
+    c->sync(false);
+    ++i;
+  }
+  world_->Step(seconds, kVelocityIterations, kPositionIterations);
+  for (Rigidbody* rb : bodies_) rb->syncAfter();
+  collectPairs();
+  dispatch();
+}
+
+void PhysicsWorld::collectPairs() {
+  scratch_.clear();
+  order_.clear();
+  for (b2Contact* contact = world_->GetContactList(); contact != nullptr;
+       contact = contact->GetNext()) {
+    if (!contact->IsTouching()) continue;
+    b2Fixture* fa = contact->GetFixtureA();
+    b2Fixture* fb = contact->GetFixtureB();
+    Collider* ca = colliderOf(fa);
+    Collider* cb = colliderOf(fb);
+    if (ca == nullptr || cb == nullptr) continue;
+    const bool trigger = fa->IsSensor() || fb->IsSensor();
+    const bool swap = cb->id_ < ca->id_;
+    Pair pair;
+    pair.a = swap ? cb : ca;
+    pair.b = swap ? ca : cb;
+    pair.key = (static_cast<std::uint64_t>(pair.a->id_) << 33) |
+               (static_cast<std::uint64_t>(pair.b->id_) << 1) | (trigger ? 1u : 0u);
+    if (!trigger) {
+      b2WorldManifold manifold;
+      contact->GetWorldManifold(&manifold);
+      const int points = contact->GetManifold()->pointCount;
+      b2Vec2 point = manifold.points[0];
+      if (points > 1) point = 0.5f * (manifold.points[0] + manifold.points[1]);
+      const float sign = swap ? -1.0f : 1.0f;
+      pair.normal = {sign * manifold.normal.x, sign * manifold.normal.y};
+      pair.point = fromB2(point);
+    }
+    order_.push_back({pair.key, static_cast<std::uint32_t>(scratch_.size())});
+    scratch_.push_back(pair);
+  }
+  // Sorting the small (key, index) records and then placing the pairs is cheaper than
+  // sorting the pairs themselves.
+  std::sort(order_.begin(), order_.end(),
+            [](const SortKey& l, const SortKey& r) { return l.key < r.key; });
+  current_.clear();
+  for (const SortKey& k : order_) current_.push_back(scratch_[k.index]);
+
+  // Both lists are sorted by key: one merge finds the pairs that began and ended.
+  enters_.clear();
+  exits_.clear();
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < current_.size() || j < previous_.size()) {
+    if (j == previous_.size() || (i < current_.size() && current_[i].key < previous_[j].key)) {
+      if (current_[i].trigger()) enters_.push_back(i);
+      ++i;
+    } else if (i == current_.size() || previous_[j].key < current_[i].key) {
+      exits_.push_back(j);
+      ++j;
+    } else {
+      ++i;
+      ++j;
+    }
+  }
+}
+
+namespace {
+/// Component::activeAndEnabled(), inline for the report loop.
+inline bool live(const Component& c) {
+  return c.enabled() && c.alive() && c.object().activeInHierarchy();
+}
+}  // namespace
+
+template <class Fn>
+void PhysicsWorld::deliver(Collider& self, Collider& other, Fn&& fn) {
+  if (!live(self) || !live(other)) return;
+  const std::vector<Component*>& receivers = self.receivers();
+  const std::size_t count = receivers.size();  // components added by a callback wait
+  for (std::size_t i = 0; i < count; ++i) {
+    Component& c = *receivers[i];
+    if (!live(c)) continue;
+    fn(c);
+    // The callback may have removed, hidden or disabled either side.
+    if (!live(self) || !live(other)) return;
+  }
+}
+
+void PhysicsWorld::dispatch() {
+  dispatching_ = true;
+  for (const std::size_t i : enters_) {
+    const Pair& p = current_[i];
+    deliver(*p.a, *p.b, [&p](Component& c) { c.onTriggerEnter(*p.b); });
+    deliver(*p.b, *p.a, [&p](Component& c) { c.onTriggerEnter(*p.a); });
+  }
+  for (const Pair& p : current_) {
+    if (!p.trigger()) continue;
+    deliver(*p.a, *p.b, [&p](Component& c) { c.onTriggerStay(*p.b); });
+    deliver(*p.b, *p.a, [&p](Component& c) { c.onTriggerStay(*p.a); });
+  }
+  for (const std::size_t i : exits_) {
+    const Pair& p = previous_[i];
+    if (!p.trigger()) continue;
+    deliver(*p.a, *p.b, [&p](Component& c) { c.onTriggerExit(*p.b); });
+    deliver(*p.b, *p.a, [&p](Component& c) { c.onTriggerExit(*p.a); });
+  }
+  for (const Pair& p : current_) {
+    if (p.trigger()) continue;
+    const Contact forA{p.a, p.b, p.normal * -1.0f, p.point};
+    const Contact forB{p.b, p.a, p.normal, p.point};
+    deliver(*p.a, *p.b, [&forA](Component& c) { c.onContactStay(forA); });
+    deliver(*p.b, *p.a, [&forB](Component& c) { c.onContactStay(forB); });
+  }
+  for (const std::size_t i : exits_) {
+    const Pair& p = previous_[i];
+    if (p.trigger()) continue;
+    const Contact forA{p.a, p.b, p.normal * -1.0f, p.point};
+    const Contact forB{p.b, p.a, p.normal, p.point};
+    deliver(*p.a, *p.b, [&forA](Component& c) { c.onContactExit(forA); });
+    deliver(*p.b, *p.a, [&forB](Component& c) { c.onContactExit(forB); });
+  }
+  dispatching_ = false;
+  previous_.swap(current_);
+}
+
+// ---- line casts ---------------------------------------------------------------------------
+
+std::optional<RaycastHit> PhysicsWorld::raycast(Vec2 origin, Vec2 direction, float distance,
+                                                LayerMask mask) const {
+  const CastLine line = castLine(direction, distance);
+  const Vec2 insideNormal = line.dir * -1.0f;
+  if (line.length <= 0.0f) {
+    Collider* best = nullptr;
+    forEachContaining(*world_, origin, mask, [&best](Collider* c) {
+      if (best == nullptr || c->serial() < best->serial()) best = c;
+    });
+    if (best == nullptr) return std::nullopt;
+    return RaycastHit{best, origin, insideNormal, 0.0f, 0.0f};
+  }
+  const b2BroadPhase& broadPhase = world_->GetContactManager().m_broadPhase;
+  FirstHitWalk walk(broadPhase, toB2(origin), mask);
+  const b2RayCastInput input = rayInput(origin, line);
+  broadPhase.RayCast(&walk, input);
+  if (walk.best == nullptr) return std::nullopt;
+  if (walk.inside) return RaycastHit{walk.best, origin, insideNormal, 0.0f, 0.0f};
+  const b2Vec2 point = (1.0f - walk.fraction) * input.p1 + walk.fraction * input.p2;
+  return RaycastHit{walk.best, fromB2(point), fromB2(walk.normal), walk.fraction * line.length,
+                    walk.fraction};
+}
+
+void PhysicsWorld::castAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,
+                           std::vector<RaycastHit>& out) const {
+  out.clear();
+  const CastLine line = castLine(direction, distance);
+  const Vec2 insideNormal = line.dir * -1.0f;
+  if (line.length <= 0.0f) {
+    forEachContaining(*world_, origin, mask, [&](Collider* c) {
+      out.push_back(RaycastHit{c, origin, insideNormal, 0.0f, 0.0f});
+    });
+  } else {
+    const b2BroadPhase& broadPhase = world_->GetContactManager().m_broadPhase;
+    AllHitsWalk walk(broadPhase, toB2(origin), line.length, insideNormal, mask, out);
+    broadPhase.RayCast(&walk, rayInput(origin, line));
+  }
+  std::sort(out.begin(), out.end(), [](const RaycastHit& l, const RaycastHit& r) {
+    if (l.distance != r.distance) return l.distance < r.distance;
+    return l.collider->serial() < r.collider->serial();
+  });
+}
+
+std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec2 origin, Vec2 direction, float distance,
+                                                 LayerMask mask) const {
+  std::vector<RaycastHit> hits;
+  castAll(origin, direction, distance, mask, hits);
+  return hits;
+}
+
+std::optional<RaycastHit> PhysicsWorld::linecast(Vec2 from, Vec2 to, LayerMask mask) const {
+  const Vec2 d = to - from;
+  return raycast(from, d, d.length(), mask);
+}
+
+std::vector<RaycastHit> PhysicsWorld::linecastAll(Vec2 from, Vec2 to, LayerMask mask) const {
+  const Vec2 d = to - from;
+  return raycastAll(from, d, d.length(), mask);
+}
+
+}  // namespace mir

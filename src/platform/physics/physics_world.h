@@ -1,0 +1,157 @@
+#pragma once
+// The physics world: Box2D under the engine's objects.
+//
+// Installed as an engine service and as the engine's step system. Each fixed physics step, after
+// every component's onPhysicsStep, step() runs:
+//   1. sync: bodies and shapes follow their objects — removed, hidden or disabled ones leave the
+//      world, a world position set by game code since physics last wrote it is a teleport
+//      (velocity kept, body woken), the object's current layer and facing are applied;
+//   2. one Box2D step of the fixed length with kVelocityIterations / kPositionIterations;
+//   3. dynamic and kinematic bodies write their pose back to their objects;
+//   4. reports, with the world unlocked, in this order: trigger enter, trigger stay (every
+//      overlapping pair), trigger exit, contact stay (every touching pair), contact exit.
+// Reports are computed from Box2D's contact list after the step (sleeping is off), so stays come
+// every step and an enter comes once per overlap start, again after an exit. Trigger reports need
+// a dynamic body in the pair. Each report goes to the enabled components of the collider's object
+// and, when different, of its Rigidbody's object; a report is skipped when either collider or a
+// receiving object was removed, hidden or disabled before its turn (so a removed object's
+// pending reports of the step are dropped). Within a kind, reports come in the order of the
+// colliders' creation serials, which makes runs repeatable.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/layers.h"
+#include "platform/engine/math.h"
+#include "platform/physics/raycast_hit.h"
+
+class b2World;
+class b2ContactFilter;
+class b2Fixture;
+
+namespace mir {
+
+class Collider;
+class Rigidbody;
+
+/// The Box2D world of an engine, with layers, line casts and trigger/contact reports.
+class PhysicsWorld final : public StepSystem {
+ public:
+  /// Box2D velocity iterations per step.
+  static constexpr int kVelocityIterations = 8;
+  /// Box2D position iterations per step.
+  static constexpr int kPositionIterations = 3;
+  /// Longest line cast, in world units (longer casts are clipped to it).
+  static constexpr float kMaxCastDistance = 100000.0f;
+
+  /// The world of `engine`: installs one (service and step system) unless there already is one.
+  /// Install before creating objects with bodies or colliders.
+  static PhysicsWorld& install(Engine& engine);
+  /// The world installed in `engine`, or null.
+  [[nodiscard]] static PhysicsWorld* of(const Engine& engine);
+
+  /// A world for `engine`; use install() so the engine steps it.
+  explicit PhysicsWorld(Engine& engine);
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+  /// Detaches every remaining body and collider, and leaves the engine's step system.
+  ~PhysicsWorld() override;
+
+  /// The engine this world belongs to.
+  [[nodiscard]] Engine& engine() const noexcept { return *engine_; }
+
+  /// Gravity in world units per second squared (default (0, -9.81)).
+  [[nodiscard]] Vec2 gravity() const;
+  /// Sets gravity.
+  void setGravity(Vec2 gravity);
+
+  /// Whether colliders on layers `a` and `b` collide and report (default: every pair does).
+  void setLayersCollide(int a, int b, bool collide);
+  /// True when layers `a` and `b` collide (false for indices out of 0..31).
+  [[nodiscard]] bool layersCollide(int a, int b) const noexcept;
+  /// The layers that `layer` collides with.
+  [[nodiscard]] LayerMask collisionMask(int layer) const noexcept;
+
+  /// The first collider on a layer of `mask` along the line from `origin` in `direction` (need
+  /// not be unit length) over `distance`. A collider containing `origin` is hit at distance 0
+  /// (the lowest creation serial among several). Trigger volumes are hit too; disabled colliders
+  /// and removed or hidden objects never are.
+  [[nodiscard]] std::optional<RaycastHit> raycast(Vec2 origin, Vec2 direction,
+                                                  float distance = kMaxCastDistance,
+                                                  LayerMask mask = kAllLayers) const;
+  /// Every collider on a layer of `mask` along the line, sorted by distance (ties by creation
+  /// serial); those containing `origin` first, at distance 0.
+  [[nodiscard]] std::vector<RaycastHit> raycastAll(Vec2 origin, Vec2 direction,
+                                                   float distance = kMaxCastDistance,
+                                                   LayerMask mask = kAllLayers) const;
+  /// raycast() along the segment from `from` to `to`.
+  [[nodiscard]] std::optional<RaycastHit> linecast(Vec2 from, Vec2 to,
+                                                   LayerMask mask = kAllLayers) const;
+  /// raycastAll() along the segment from `from` to `to`.
+  [[nodiscard]] std::vector<RaycastHit> linecastAll(Vec2 from, Vec2 to,
+                                                    LayerMask mask = kAllLayers) const;
+
+  /// One physics step of `seconds` (called by the engine; see the order above).
+  void step(float seconds) override;
+  /// Drops what the world holds of removed bodies and colliders before they are freed.
+  void beforeFree() override;
+
+  /// Box2D bodies in the world (each Rigidbody and each collider without one has one).
+  [[nodiscard]] int bodyCount() const;
+  /// Touching pairs (solid and trigger) found by the last step.
+  [[nodiscard]] std::size_t touchingPairCount() const noexcept { return previous_.size(); }
+
+ private:
+  friend class Collider;
+  friend class Rigidbody;
+  class Filter;
+
+  /// A touching pair, `a` with the lower creation serial.
+  struct Pair {
+    std::uint64_t key = 0;  // serials of a and b, and the trigger bit: sorting and matching
+    Collider* a = nullptr;
+    Collider* b = nullptr;
+    Vec2 normal;  // from a toward b
+    Vec2 point;
+    [[nodiscard]] bool trigger() const noexcept { return (key & 1u) != 0; }
+  };
+
+  void addCollider(Collider& collider);
+  void removeCollider(Collider& collider);
+  void addBody(Rigidbody& body);
+  void removeBody(Rigidbody& body);
+  void collectPairs();
+  void dispatch();
+  template <class Fn>
+  void deliver(Collider& self, Collider& other, Fn&& fn);
+  [[nodiscard]] static bool shouldCollide(b2Fixture* a, b2Fixture* b);
+  void castAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,
+               std::vector<RaycastHit>& out) const;
+
+  Engine* engine_;
+  std::unique_ptr<b2World> world_;
+  std::unique_ptr<b2ContactFilter> filter_;
+  std::array<LayerMask, LayerTable::kMaxLayers> collides_{};
+  std::uint32_t filterEpoch_ = 1;  // bumped when the matrix changes: shapes refilter
+  std::uint64_t bodyEpoch_ = 1;    // bumped when bodies come or go: colliders re-resolve
+  std::uint32_t nextColliderId_ = 1;
+  std::vector<Collider*> colliders_;
+  std::vector<Rigidbody*> bodies_;
+  struct SortKey {
+    std::uint64_t key;
+    std::uint32_t index;
+  };
+  std::vector<Pair> scratch_;     // this step's pairs in Box2D's contact-list order
+  std::vector<SortKey> order_;
+  std::vector<Pair> current_;     // this step's pairs by key
+  std::vector<Pair> previous_;    // the last step's pairs by key
+  std::vector<std::size_t> enters_;  // indices into current_
+  std::vector<std::size_t> exits_;   // indices into previous_
+  bool dispatching_ = false;
+};
+
+}  // namespace mir

@@ -1,0 +1,7 @@
+#include "play/enemy.h"
+
+void Enemy::FaceLeft() {
+  faceRight = false;
+  object().setRotationY(180.0f);
+  direction = -1;
+}

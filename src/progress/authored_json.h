@@ -1,0 +1,65 @@
+#pragma once
+// Reading the small authored JSON files of data assets, with errors that name the file.
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "platform/engine/files.h"
+
+namespace authored {
+
+/// Reads `file` as a JSON object; false with `error` naming the file otherwise.
+inline bool readObject(const std::filesystem::path& file, nlohmann::json& out, std::string& error) {
+  std::string text;
+  if (!mir::readFile(file, text)) {
+    error = file.string() + ": cannot be read";
+    return false;
+  }
+  out = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!out.is_object()) {
+    error = file.string() + ": not a JSON object";
+    return false;
+  }
+  return true;
+}
+
+/// Reads member `name` of `object` into `out`; false with `error` naming file and member.
+inline bool member(const nlohmann::json& object, const char* name, std::string& out,
+                   const std::filesystem::path& file, std::string& error) {
+  const auto it = object.find(name);
+  if (it == object.end() || !it->is_string()) {
+    error = file.string() + ": \"" + name + "\" must be a text";
+    return false;
+  }
+  out = it->get<std::string>();
+  return true;
+}
+
+inline bool member(const nlohmann::json& object, const char* name, int& out,
+                   const std::filesystem::path& file, std::string& error) {
+  const auto it = object.find(name);
+  if (it == object.end() || !it->is_number_integer() ||
+      it->get<long long>() < std::numeric_limits<int>::min() ||
+      it->get<long long>() > std::numeric_limits<int>::max()) {
+    error = file.string() + ": \"" + name + "\" must be a whole number";
+    return false;
+  }
+  out = static_cast<int>(it->get<long long>());
+  return true;
+}
+
+inline bool member(const nlohmann::json& object, const char* name, float& out,
+                   const std::filesystem::path& file, std::string& error) {
+  const auto it = object.find(name);
+  if (it == object.end() || !it->is_number()) {
+    error = file.string() + ": \"" + name + "\" must be a number";
+    return false;
+  }
+  out = it->get<float>();
+  return true;
+}
+
+}  // namespace authored

@@ -1,0 +1,133 @@
+#include "progress/save_data.h"
+
+#include <string>
+#include <system_error>
+
+#include "menus/ui_handler.h"
+#include "progress/clamped_int.h"
+#include "progress/default_catalogue.h"
+#include "progress/player_record_codec.h"
+#include "progress/save_file.h"
+#include "services/game_services/g_services.h"
+
+namespace {
+
+// Anything after one envelope is ignored, so the front of a longer file is enough.
+constexpr std::size_t kMaxSaveFileRead = kPlayerRecordMaxPayload + 64;
+
+}  // namespace
+
+std::filesystem::path saveData::saveFilePath() const {
+  return engine().dataFolder() / "playerData.data";
+}
+
+std::filesystem::path saveData::badFilePath() const {
+  return engine().dataFolder() / "playerData.data.bad";
+}
+
+void saveData::onCreate() {
+  if (Instance && Instance.get() != this) {
+    engine().remove(object());
+    return;
+  }
+  Instance = this;
+  mData = PlayerData{};
+  engine().keepAcrossLoads(object());
+  log("save awake");
+  loadLocal();
+  DefaultData();
+  log("save loaded data");
+}
+
+void saveData::onStart() {
+  log("save data start");
+}
+
+void saveData::onQuit() {
+  if (Instance.get() != this) return;
+  log("Saving local data before quitting");
+  savingNumber = 4;
+  saveLocal();
+  log("Finished saving local data before quitting");
+}
+
+void saveData::DefaultData() {
+  if (mData.finishedBasicTutorial) return;
+  log("Setting Default");
+  writeDefaultCatalogue(mData);
+}
+
+void saveData::loadLocal() {
+  log("Reuested Loading local Data");
+  const std::filesystem::path file = saveFilePath();
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    log("No Local Data To Load");
+    return;
+  }
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!readFileFront(file, kMaxSaveFileRead, bytes, error)) {
+    // Unreadable is not the same as damaged: the file stays where it is for the next start.
+    log("Local save file could not be read (" + error + "); starting without it");
+    return;
+  }
+  PlayerRecordRead read = decodePlayerRecord(bytes);
+  if (!read.ok()) {
+    // The file would otherwise stop every later start the same way; keep it for inspection.
+    std::filesystem::rename(file, badFilePath(), ec);
+    log("Local save file does not decode (" + read.error + "); " +
+        (ec ? "could not move it aside: " + ec.message()
+            : "moved it aside to " + badFilePath().filename().string()) +
+        "; starting without it");
+    return;
+  }
+  mData = std::move(*read.record);
+  log("Loaded Local Data");
+}
+
+void saveData::saveLocal() {
+  log("Reuested Local Saving");
+  const std::filesystem::path file = saveFilePath();
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) {
+    log("Writing on old saving file");
+  } else {
+    log("created new save file");
+    if (!engine().dataFolder().empty())
+      std::filesystem::create_directories(engine().dataFolder(), ec);
+  }
+  if (uiHandler::Instance) uiHandler::Instance->refreshUI();
+
+  std::string error;
+  if (replaceFileAtomically(file, encodePlayerRecord(mData), error)) {
+    log("Finised saving local data");
+  } else {
+    log("Failed saving local data, the old save file is unchanged: " + error);
+  }
+  log("saving number= " + std::to_string(savingNumber));
+  if (savingNumber % 4 == 0 && gServices::Instance) gServices::Instance->writeData();
+  savingNumber = addClamped(savingNumber, 1);
+}
+
+std::vector<std::uint8_t> saveData::getLocalSavedData() {
+  log("In getLocalSavedData Function");
+  return encodePlayerRecord(mData);
+}
+
+saveData::CloudLoad saveData::loadCloudData(std::span<const std::uint8_t> loadedData) {
+  log("Reuested Loading cloud Data");
+  PlayerRecordRead read = decodePlayerRecord(loadedData);
+  if (!read.ok()) {
+    log("Cloud data does not decode, local data unchanged: " + read.error);
+    return CloudLoad::NotARecord;
+  }
+  if (read.record->numberOfPlayedGames < mData.numberOfPlayedGames) {
+    log("Did not apply cloud data to local data");
+    return CloudLoad::KeptLocal;
+  }
+  mData = std::move(*read.record);
+  saveLocal();
+  log("Applied Cloud Data to Local Data");
+  return CloudLoad::Adopted;
+}

@@ -1,0 +1,106 @@
+#include "progress/save_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::string failure(const char* step, const std::filesystem::path& path) {
+  return std::string(step) + " " + path.string() + ": " + std::strerror(errno);
+}
+
+// Writes all of `bytes`, resuming after interrupted or partial writes.
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Makes a completed rename in `folder` durable. Failing here does not undo the replacement,
+// which has already happened, so it is not reported.
+void syncFolder(const std::filesystem::path& folder) {
+  const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::filesystem::path temporaryFileFor(const std::filesystem::path& file) {
+  std::filesystem::path tmp = file;
+  tmp += ".tmp";
+  return tmp;
+}
+
+bool replaceFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                           std::string& error) {
+  const std::filesystem::path tmp = temporaryFileFor(file);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = failure("cannot create", tmp);
+    return false;
+  }
+  const char* failedStep = nullptr;
+  if (!writeAll(fd, bytes)) {
+    failedStep = "cannot write";
+  } else if (::fsync(fd) != 0) {
+    failedStep = "cannot sync";
+  }
+  if (failedStep != nullptr) {
+    error = failure(failedStep, tmp);
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  if (::close(fd) != 0) {
+    error = failure("cannot close", tmp);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  if (std::rename(tmp.c_str(), file.c_str()) != 0) {
+    error = failure("cannot rename over", file);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  syncFolder(file.parent_path());
+  return true;
+}
+
+bool readFileFront(const std::filesystem::path& file, std::size_t maxBytes,
+                   std::vector<std::uint8_t>& out, std::string& error) {
+  out.clear();
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = failure("cannot open", file);
+    return false;
+  }
+  std::uint8_t buffer[16 * 1024];
+  while (out.size() < maxBytes) {
+    const std::size_t want = std::min(sizeof buffer, maxBytes - out.size());
+    const ssize_t n = ::read(fd, buffer, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = failure("cannot read", file);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.insert(out.end(), buffer, buffer + n);
+  }
+  ::close(fd);
+  return true;
+}

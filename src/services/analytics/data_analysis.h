@@ -1,0 +1,32 @@
+#pragma once
+// Shell: the analytics component. The analytics work completes this class. The event
+// operations that the game manager calls exist already, doing nothing yet; they are virtual so
+// that tests can watch the calls.
+
+#include <string>
+
+#include "platform/engine/engine.h"
+
+class dataAnalysis : public mir::Component {
+  MIR_COMPONENT(dataAnalysis)
+ public:
+  /// The live analytics component (it survives scene loads).
+  static inline mir::Ref<dataAnalysis> instance;
+
+  /// "Map_Unlocked" with the map name.
+  virtual void setMapUnlocked(const std::string& /*MapName*/) {}
+  /// "Character_Unlocked" with the heroine id.
+  virtual void setCharacterUnlocked(const std::string& /*characterName*/) {}
+  /// "Weapon_Unlocked" with the weapon id.
+  virtual void setWeaponUnlocked(const std::string& /*weaponName*/) {}
+  /// "Unlocked_Achievement" with the achievement identifier.
+  virtual void set_UnlockAchievementEent(const std::string& /*achievementId*/) {}
+  /// "Reward_Ad_Completed".
+  virtual void setRewardAdFinished() {}
+  /// "Reward_Ad_Closed".
+  virtual void setRewardAdClosed() {}
+  /// "Reward_Ad_For_Revive" with the level name.
+  virtual void setRewardAdForRevive(const std::string& /*levelName*/) {}
+  /// "Reward_Ad_For_Doublecoins" with the level name.
+  virtual void setRewardAdForDoubleCoins(const std::string& /*levelName*/) {}
+};
