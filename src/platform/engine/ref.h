@@ -117,10 +117,13 @@ class Ref {
     auto* ref = static_cast<Ref*>(self);
     std::shared_ptr<detail::Anchor> to;
     void* target = nullptr;
-    if (ref->anchor_ && ctx.lookup(ref->anchor_, to, target)) {
+    if (ref->anchor_ && ref->anchor_->target && ctx.lookup(ref->anchor_, to, target)) {
+      // The copy has the same dynamic type as the original, so T sits at the same offset from
+      // its Referable base. Working with the offset keeps Ref usable with incomplete types.
+      const auto* base = static_cast<const char*>(ref->anchor_->target);
+      const auto offset = reinterpret_cast<const char*>(ref->ptr_) - base;
       ref->anchor_ = std::move(to);
-      // The copy's target has the same dynamic type as the original's.
-      ref->ptr_ = static_cast<T*>(static_cast<Referable*>(target));
+      ref->ptr_ = reinterpret_cast<T*>(static_cast<char*>(target) + offset);
     }
   }
 
