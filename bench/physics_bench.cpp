@@ -55,8 +55,12 @@ struct Layout {
   b2Vec2 player;
 };
 
-float platformX(int p) { return -18.0f + 6.1f * static_cast<float>(p); }
-float platformY(int p) { return kHeights[p % 3]; }
+float platformX(int p) {
+  return -18.0f + 6.1f * static_cast<float>(p);
+}
+float platformY(int p) {
+  return kHeights[p % 3];
+}
 
 Layout makeLayout() {
   Layout l;
@@ -65,7 +69,7 @@ Layout makeLayout() {
     const float y = platformY(p);
     for (int k = 0; k < kBlocksPerPlatform; ++k)
       l.blocks.push_back({{x0 + static_cast<float>(k), y}, {1, 1}});
-    l.triggers.push_back({{x0, y + 1.0f}, {0.4f, 1.0f}});        // left edge trigger
+    l.triggers.push_back({{x0, y + 1.0f}, {0.4f, 1.0f}});         // left edge trigger
     l.triggers.push_back({{x0 + 5.0f, y + 1.0f}, {0.4f, 1.0f}});  // right edge trigger
   }
   for (int i = 0; i < kCoins; ++i) {
@@ -104,8 +108,7 @@ class Walker final : public mir::Component {
   void onPhysicsStep() override {
     const mir::Vec2 p = body_->position();
     if (world_->raycast(p, {dir_, 0}, kSight, sightMask_)) ++seen;
-    if (!world_->raycast({p.x + 0.5f * dir_, p.y}, {0, -1}, kProbeDepth, groundMask_))
-      dir_ = -dir_;
+    if (!world_->raycast({p.x + 0.5f * dir_, p.y}, {0, -1}, kProbeDepth, groundMask_)) dir_ = -dir_;
     body_->setVelocity({kSpeed * dir_, body_->velocity().y});
   }
   int seen = 0;

@@ -72,8 +72,8 @@ TEST_F(LineCast, AllHitsAreSortedWithStartInsideCollidersAtDistanceZero) {
 
 TEST_F(LineCast, DisabledHiddenAndRemovedCollidersAreNeverHitFromThatMoment) {
   enum class Off { DisableCollider, HideObject, RemoveComponent, RemoveObject };
-  for (const Off off : {Off::DisableCollider, Off::HideObject, Off::RemoveComponent,
-                        Off::RemoveObject}) {
+  for (const Off off :
+       {Off::DisableCollider, Off::HideObject, Off::RemoveComponent, Off::RemoveObject}) {
     SCOPED_TRACE(static_cast<int>(off));
     Object& wall = block("wall", {5, 0});
     block("back", {8, 0});
@@ -87,10 +87,18 @@ TEST_F(LineCast, DisabledHiddenAndRemovedCollidersAreNeverHitFromThatMoment) {
 
     auto& shape = *wall.get<BoxCollider>();
     switch (off) {
-      case Off::DisableCollider: shape.setEnabled(false); break;
-      case Off::HideObject: wall.setActive(false); break;
-      case Off::RemoveComponent: engine.remove(static_cast<Component&>(shape)); break;
-      case Off::RemoveObject: engine.remove(wall); break;
+      case Off::DisableCollider:
+        shape.setEnabled(false);
+        break;
+      case Off::HideObject:
+        wall.setActive(false);
+        break;
+      case Off::RemoveComponent:
+        engine.remove(static_cast<Component&>(shape));
+        break;
+      case Off::RemoveObject:
+        engine.remove(wall);
+        break;
     }
     EXPECT_EQ(first({0, 0}, {1, 0}, 10), "back");
     EXPECT_EQ(first({5, 0}, {1, 0}, 10), "back") << "not even from inside";

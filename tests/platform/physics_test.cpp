@@ -88,8 +88,8 @@ class PhysicsStep : public ::testing::Test {
 };
 
 int rank(const std::string& line) {
-  for (const auto& [word, r] : {std::pair{" enter ", 0}, {" stay ", 1}, {" exit ", 2},
-                                {" touch ", 3}, {" untouch ", 4}})
+  for (const auto& [word, r] :
+       {std::pair{" enter ", 0}, {" stay ", 1}, {" exit ", 2}, {" touch ", 3}, {" untouch ", 4}})
     if (line.find(word) != std::string::npos) return r;
   return -1;
 }
@@ -103,9 +103,9 @@ TEST_F(PhysicsStep, ReportsOfOneStepComeInKindOrder) {
   Object& visitor = box("visitor", {-8, 10}, 0.0f);
   Object& leaver = box("leaver", {12, 6}, 0.0f);
   steps(3);
-  leave.setPosition({6, 20, 0});     // contact exit
-  visitor.setPosition({-8, 6, 0});   // trigger enter (and stay)
-  leaver.setPosition({12, 20, 0});   // trigger exit
+  leave.setPosition({6, 20, 0});    // contact exit
+  visitor.setPosition({-8, 6, 0});  // trigger enter (and stay)
+  leaver.setPosition({12, 20, 0});  // trigger exit
   lines->clear();
   steps(1);
 
@@ -113,8 +113,8 @@ TEST_F(PhysicsStep, ReportsOfOneStepComeInKindOrder) {
   for (const std::string& l : *lines) ranks.push_back(rank(l));
   EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end())) << ::testing::PrintToString(*lines);
   for (const char* expected :
-       {"visitor enter zoneIn", "zoneIn enter visitor", "visitor stay zoneIn", "leaver exit zoneOut",
-        "rest touch ground", "ground touch rest", "leave untouch ground"})
+       {"visitor enter zoneIn", "zoneIn enter visitor", "visitor stay zoneIn",
+        "leaver exit zoneOut", "rest touch ground", "ground touch rest", "leave untouch ground"})
     EXPECT_EQ(count(expected), 1) << expected;
 }
 
@@ -141,8 +141,8 @@ TEST_F(PhysicsStep, AnEnterComesOncePerOverlapAndAgainAfterAnExit) {
     Vec2 to;
     bool turn;
   };
-  const Move moves[] = {{{0, 0}, false}, {{0.2f, 0}, true}, {{-0.2f, 0}, true},
-                        {{0, 10}, false}, {{0, 0}, false},  {{0, 0.1f}, true}};
+  const Move moves[] = {{{0, 0}, false},  {{0.2f, 0}, true}, {{-0.2f, 0}, true},
+                        {{0, 10}, false}, {{0, 0}, false},   {{0, 0.1f}, true}};
   for (const Move& m : moves) {
     hero.setPosition({m.to.x, m.to.y, 0});
     if (m.turn) hero.setRotationY(hero.rotationY() + 180.0f);  // rebuilds the mirrored shape

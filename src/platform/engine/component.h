@@ -47,8 +47,10 @@ class Component : public Referable {
   virtual void onCreate() {}
   virtual void onEnable() {}
   virtual void onStart() {}
-  virtual void onPhysicsStep() {}
-  virtual void onFrame() {}
+  /// The base versions of onPhysicsStep and onFrame only tell the engine that this component
+  /// has no such step, so it stops calling them: overrides must not call these base versions.
+  virtual void onPhysicsStep() { skipsPhysicsStep_ = true; }
+  virtual void onFrame() { skipsFrame_ = true; }
   virtual void onDisable() {}
   virtual void onQuit() {}
   virtual void onDestroy() {}
@@ -98,6 +100,8 @@ class Component : public Referable {
   bool started_ = false;
   bool startQueued_ = false;
   bool destroyed_ = false;
+  bool skipsPhysicsStep_ = false;  // no onPhysicsStep override: left out of the step pass
+  bool skipsFrame_ = false;        // no onFrame override: left out of the frame pass
 };
 
 }  // namespace mir

@@ -240,6 +240,8 @@ Object& Engine::instantiate(const Object& source, Vec3 position, float rotationY
 
 void Engine::componentAttached(Component& c) {
   components_.push_back(&c);
+  stepList_.push_back(&c);
+  frameList_.push_back(&c);
   Object& o = c.object();
   if (o.inBatch_ || !o.activeInHierarchy_) return;
   runCreate(c);
@@ -364,11 +366,14 @@ void Engine::frame(double realSeconds) {
   for (auto& e : events) e();
 
   runPendingStarts();
-  const std::size_t count = components_.size();
+  bool compactFrames = false;
+  const std::size_t count = frameList_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
+    Component* c = frameList_[i];
     if (c->started_ && c->enabledState_ && c->activeAndEnabled()) c->onFrame();
+    compactFrames = compactFrames || c->skipsFrame_;
   }
+  if (compactFrames) std::erase_if(frameList_, [](const Component* c) { return c->skipsFrame_; });
 
   resumeRoutines();
   mainQueue_.drain();
@@ -380,11 +385,15 @@ void Engine::frame(double realSeconds) {
 void Engine::physicsStep() {
   clock_.inStep_ = true;
   runPendingStarts();
-  const std::size_t count = components_.size();
+  bool compactSteps = false;
+  const std::size_t count = stepList_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
+    Component* c = stepList_[i];
     if (c->started_ && c->enabledState_ && c->activeAndEnabled()) c->onPhysicsStep();
+    compactSteps = compactSteps || c->skipsPhysicsStep_;
   }
+  if (compactSteps)
+    std::erase_if(stepList_, [](const Component* c) { return c->skipsPhysicsStep_; });
   if (stepSystem_ != nullptr) stepSystem_->step(clock_.stepSeconds());
   clock_.inStep_ = false;
 }
@@ -442,7 +451,10 @@ void Engine::destroyRemoved() {
     }
   }
   if (stepSystem_ != nullptr) stepSystem_->beforeFree();
-  std::erase_if(components_, [&](Component* c) { return freedComponents.count(c) > 0; });
+  auto freed = [&](Component* c) { return freedComponents.count(c) > 0; };
+  std::erase_if(components_, freed);
+  std::erase_if(stepList_, freed);
+  std::erase_if(frameList_, freed);
   std::erase_if(pendingStarts_, [&](Component* c) { return freedComponents.count(c) > 0; });
   for (auto& slot : routines_)
     if (slot && freedComponents.count(slot->owner) > 0) slot->stopped = true;

@@ -254,6 +254,8 @@ class Engine {
   std::vector<std::unique_ptr<Object>> objects_;    // scene objects, creation order
   std::vector<std::unique_ptr<Object>> templates_;  // template objects
   std::vector<Component*> components_;             // live components, creation order
+  std::vector<Component*> stepList_;               // components that may have a physics step
+  std::vector<Component*> frameList_;              // components that may have a frame step
   std::vector<Object*> removedObjects_;            // removed roots of subtrees, awaiting destroy
   std::vector<Component*> removedComponents_;      // components removed on their own
   std::vector<Component*> pendingStarts_;

@@ -13,6 +13,7 @@ class BoxCollider final : public Collider {
   BoxCollider() noexcept : Collider(ShapeKind::Box) {}
   /// A box of the given size.
   explicit BoxCollider(Vec2 size) noexcept;
+  /// Copies the authored values.
   BoxCollider(const BoxCollider&) = default;
 
   /// Width and height in world units.

@@ -13,6 +13,7 @@ class CircleCollider final : public Collider {
   CircleCollider() noexcept : Collider(ShapeKind::Circle) { extent_ = {0.5f, 0.5f}; }
   /// A circle of the given radius.
   explicit CircleCollider(float radius) noexcept;
+  /// Copies the authored values.
   CircleCollider(const CircleCollider&) = default;
 
   /// Radius in world units.

@@ -23,9 +23,13 @@ constexpr float kMinBoxSide = 0.002f;
 constexpr float kMinRadius = 0.001f;
 }  // namespace
 
-Object& Contact::otherObject() const { return other->object(); }
+Object& Contact::otherObject() const {
+  return other->object();
+}
 
-Object& RaycastHit::object() const { return collider->object(); }
+Object& RaycastHit::object() const {
+  return collider->object();
+}
 
 // ---- Collider -----------------------------------------------------------------------------
 
@@ -37,7 +41,9 @@ Collider::Collider(const Collider& other)
       offset_(other.offset_),
       friction_(other.friction_) {}
 
-Collider::~Collider() { release(); }
+Collider::~Collider() {
+  release();
+}
 
 void Collider::setTrigger(bool trigger) {
   if (trigger_ == trigger) return;
@@ -62,7 +68,9 @@ void Collider::reshape() {
   if (world_ != nullptr && fixture_ != nullptr) sync(true);
 }
 
-Rigidbody* Collider::attachedBody() const { return rb_; }
+Rigidbody* Collider::attachedBody() const {
+  return rb_;
+}
 
 bool Collider::overlapsPoint(Vec2 point) const {
   return fixture_ != nullptr && activeAndEnabled() && fixture_->TestPoint(toB2(point));
@@ -83,9 +91,13 @@ void Collider::onEnable() {
   if (world_ != nullptr) sync(false);
 }
 
-void Collider::onDisable() { dropShape(); }
+void Collider::onDisable() {
+  dropShape();
+}
 
-void Collider::onDestroy() { release(); }
+void Collider::onDestroy() {
+  release();
+}
 
 void Collider::release() {
   if (world_ == nullptr) return;
@@ -169,6 +181,9 @@ void Collider::sync(bool force) {
   b2Body* body = rb_ != nullptr ? rb_->body_ : ownBody();
   const Vec2 center = bodyLocalCenter();
   const int layer = clampLayer(o.layer());
+  // Check the report list while the object is at hand; the step's reports use it unchecked.
+  receivers();
+  receiversStep_ = world_->stepCount_;
   if (!force && fixture_ != nullptr && builtBody_ == body && builtCenter_ == center &&
       builtLayer_ == layer && builtFilterEpoch_ == world_->filterEpoch_)
     return;
@@ -197,7 +212,7 @@ void Collider::build(b2Body* body, Vec2 center, int layer) {
   def.restitution = 0.0f;
   def.density = trigger_ ? 0.0f : 1.0f;  // mass comes from the Rigidbody; this sets its centre
   def.userData.pointer = reinterpret_cast<std::uintptr_t>(this);
-  // The filter reads these when Box2D pairs the new shape.
+  def.filter = physics_detail::packFilter(id_, layer);
   builtLayer_ = layer;
   builtFilterEpoch_ = world_->filterEpoch_;
   builtCenter_ = center;

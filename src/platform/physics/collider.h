@@ -31,6 +31,7 @@ class Collider : public Component {
   /// Copies the authored values (trigger flag, offset, friction, shape size); nothing of the
   /// physics world.
   Collider(const Collider& other);
+  /// Leaves the world if it is still in it.
   ~Collider() override;
 
   /// True for a trigger volume: it reports overlaps (onTriggerEnter/Stay/Exit) and blocks
@@ -60,9 +61,13 @@ class Collider : public Component {
   /// Creation serial in its world (0 before the create step): the order of reports and ties.
   [[nodiscard]] std::uint32_t serial() const noexcept { return id_; }
 
+  /// Joins the installed physics world (gets its creation serial).
   void onCreate() override;
+  /// Finds its body and puts its shape in the world at once.
   void onEnable() override;
+  /// Takes its shape (and its own static body) out of the world at once.
   void onDisable() override;
+  /// Leaves the world.
   void onDestroy() override;
 
  protected:
@@ -104,9 +109,9 @@ class Collider : public Component {
 
   // Physics-world state (never copied).
   PhysicsWorld* world_ = nullptr;
-  std::uint32_t id_ = 0;                       // creation serial: stable report order
+  std::uint32_t id_ = 0;                             // creation serial: stable report order
   std::size_t slot_ = static_cast<std::size_t>(-1);  // index in the world's collider list
-  Rigidbody* rb_ = nullptr;                    // body owner; null: own static body
+  Rigidbody* rb_ = nullptr;                          // body owner; null: own static body
   const Object* resolvedParent_ = nullptr;
   std::uint64_t resolvedEpoch_ = 0;
   b2Body* ownBody_ = nullptr;
@@ -119,9 +124,10 @@ class Collider : public Component {
   std::uint32_t builtFilterEpoch_ = 0;
   std::vector<Component*> receivers_;
   const Object* receiversBody_ = nullptr;  // the body's object when it is another object
-  std::size_t receiversOwnCount_ = 0;     // component counts the cache was built from
+  std::size_t receiversOwnCount_ = 0;      // component counts the cache was built from
   std::size_t receiversBodyCount_ = 0;
   bool receiversValid_ = false;
+  std::uint64_t receiversStep_ = 0;  // the step whose sync checked the cache
 };
 
 }  // namespace mir

@@ -50,6 +50,14 @@ CastLine castLine(Vec2 direction, float distance) {
 // Line casts walk Box2D's broad-phase tree once: every shape whose box the segment crosses is
 // tested for containing the start (Box2D's own ray cast skips those) and then for a crossing.
 
+/// Whether the shape of `proxy` contains `point` (its cached box first: most shapes are far).
+inline bool contains(const b2FixtureProxy& proxy, const b2Vec2& point) {
+  const b2AABB& box = proxy.aabb;
+  return point.x >= box.lowerBound.x && point.y >= box.lowerBound.y &&
+         point.x <= box.upperBound.x && point.y <= box.upperBound.y &&
+         proxy.fixture->TestPoint(point);
+}
+
 /// After a containing shape is found, the segment shrinks to this fraction, so that the walk
 /// only visits what lies at the start (0 would end the walk).
 constexpr float kStartOnly = 1e-6f;
@@ -61,11 +69,12 @@ class FirstHitWalk {
   FirstHitWalk(const b2BroadPhase& broadPhase, b2Vec2 origin, LayerMask mask)
       : broadPhase_(broadPhase), origin_(origin), mask_(mask) {}
   float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
+    // Geometry first, visibility after: the collider and its object are only read for hits.
     const auto* proxy = static_cast<const b2FixtureProxy*>(broadPhase_.GetUserData(proxyId));
     b2Fixture* fixture = proxy->fixture;
     Collider* c = colliderOf(fixture);
     if (!castable(c, mask_)) return input.maxFraction;
-    if (fixture->TestPoint(origin_)) {
+    if (contains(*proxy, origin_)) {
       if (!inside || c->serial() < best->serial()) best = c;
       inside = true;
       return kStartOnly;
@@ -107,7 +116,7 @@ class AllHitsWalk {
     b2Fixture* fixture = proxy->fixture;
     Collider* c = colliderOf(fixture);
     if (!castable(c, mask_)) return input.maxFraction;
-    if (fixture->TestPoint(origin_)) {
+    if (contains(*proxy, origin_)) {
       out_.push_back(RaycastHit{c, fromB2(origin_), insideNormal_, 0.0f, 0.0f});
       return input.maxFraction;
     }
@@ -133,7 +142,8 @@ class AllHitsWalk {
 template <class Visit>
 class PointQuery final : public b2QueryCallback {
  public:
-  PointQuery(b2Vec2 point, LayerMask mask, Visit visit) : point_(point), mask_(mask), visit_(visit) {}
+  PointQuery(b2Vec2 point, LayerMask mask, Visit visit)
+      : point_(point), mask_(mask), visit_(visit) {}
   bool ReportFixture(b2Fixture* fixture) override {
     Collider* c = colliderOf(fixture);
     if (castable(c, mask_) && fixture->TestPoint(point_)) visit_(c);
@@ -168,7 +178,11 @@ b2RayCastInput rayInput(Vec2 origin, const CastLine& line) {
 /// Applies the layer collision matrix to Box2D's pair filtering.
 class PhysicsWorld::Filter final : public b2ContactFilter {
  public:
-  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override { return PhysicsWorld::shouldCollide(a, b); }
+  explicit Filter(const PhysicsWorld& world) : world_(world) {}
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override { return world_.shouldCollide(*a, *b); }
+
+ private:
+  const PhysicsWorld& world_;
 };
 
 // ---- set-up -------------------------------------------------------------------------------
@@ -180,12 +194,14 @@ PhysicsWorld& PhysicsWorld::install(Engine& engine) {
   return world;
 }
 
-PhysicsWorld* PhysicsWorld::of(const Engine& engine) { return engine.service<PhysicsWorld>(); }
+PhysicsWorld* PhysicsWorld::of(const Engine& engine) {
+  return engine.service<PhysicsWorld>();
+}
 
 PhysicsWorld::PhysicsWorld(Engine& engine)
     : engine_(&engine),
       world_(std::make_unique<b2World>(b2Vec2(0.0f, -9.81f))),
-      filter_(std::make_unique<Filter>()) {
+      filter_(std::make_unique<Filter>(*this)) {
   // Stays are read from the contact list; sleeping would freeze that list's touching flags.
   world_->SetAllowSleeping(false);
   world_->SetContactFilter(filter_.get());
@@ -214,9 +230,13 @@ PhysicsWorld::~PhysicsWorld() {
   engine_->setStepSystem(nullptr);
 }
 
-Vec2 PhysicsWorld::gravity() const { return fromB2(world_->GetGravity()); }
+Vec2 PhysicsWorld::gravity() const {
+  return fromB2(world_->GetGravity());
+}
 
-void PhysicsWorld::setGravity(Vec2 gravity) { world_->SetGravity(toB2(gravity)); }
+void PhysicsWorld::setGravity(Vec2 gravity) {
+  world_->SetGravity(toB2(gravity));
+}
 
 void PhysicsWorld::setLayersCollide(int a, int b, bool collide) {
   if (a < 0 || b < 0 || a >= LayerTable::kMaxLayers || b >= LayerTable::kMaxLayers) return;
@@ -243,14 +263,13 @@ LayerMask PhysicsWorld::collisionMask(int layer) const noexcept {
   return collides_[static_cast<std::size_t>(layer)];
 }
 
-int PhysicsWorld::bodyCount() const { return world_->GetBodyCount(); }
+int PhysicsWorld::bodyCount() const {
+  return world_->GetBodyCount();
+}
 
-bool PhysicsWorld::shouldCollide(b2Fixture* fa, b2Fixture* fb) {
-  const auto* a = reinterpret_cast<const Collider*>(fa->GetUserData().pointer);
-  const auto* b = reinterpret_cast<const Collider*>(fb->GetUserData().pointer);
-  if (a == nullptr || b == nullptr || a->world_ == nullptr) return true;
-  return (a->world_->collides_[static_cast<std::size_t>(a->builtLayer_)] &
-          LayerTable::bit(b->builtLayer_)) != 0;
+bool PhysicsWorld::shouldCollide(const b2Fixture& a, const b2Fixture& b) const noexcept {
+  return (collides_[static_cast<std::size_t>(physics_detail::layerOf(a))] &
+          LayerTable::bit(physics_detail::layerOf(b))) != 0;
 }
 
 // ---- registration -------------------------------------------------------------------------
@@ -310,6 +329,7 @@ void PhysicsWorld::beforeFree() {
 
 void PhysicsWorld::step(float seconds) {
   if (dispatching_) return;  // a report callback cannot nest a step
+  ++stepCount_;
   for (std::size_t i = 0; i < bodies_.size();) {
     Rigidbody* rb = bodies_[i];
     if (!rb->alive()) {
@@ -322,7 +342,7 @@ void PhysicsWorld::step(float seconds) {
   for (std::size_t i = 0; i < colliders_.size();) {
     Collider* c = colliders_[i];
     if (!c->alive()) {
-      c->release();
+      c->release();  // removed: out of the world from this step on, freed later
       continue;
     }
     c->sync(false);
@@ -346,12 +366,14 @@ void PhysicsWorld::collectPairs() {
     Collider* cb = colliderOf(fb);
     if (ca == nullptr || cb == nullptr) continue;
     const bool trigger = fa->IsSensor() || fb->IsSensor();
-    const bool swap = cb->id_ < ca->id_;
+    const std::uint32_t ia = physics_detail::serialOf(*fa);
+    const std::uint32_t ib = physics_detail::serialOf(*fb);
+    const bool swap = ib < ia;
     Pair pair;
     pair.a = swap ? cb : ca;
     pair.b = swap ? ca : cb;
-    pair.key = (static_cast<std::uint64_t>(pair.a->id_) << 33) |
-               (static_cast<std::uint64_t>(pair.b->id_) << 1) | (trigger ? 1u : 0u);
+    pair.key = (static_cast<std::uint64_t>(swap ? ib : ia) << 33) |
+               (static_cast<std::uint64_t>(swap ? ia : ib) << 1) | (trigger ? 1u : 0u);
     if (!trigger) {
       b2WorldManifold manifold;
       contact->GetWorldManifold(&manifold);
@@ -369,8 +391,8 @@ void PhysicsWorld::collectPairs() {
   // sorting the pairs themselves.
   std::sort(order_.begin(), order_.end(),
             [](const SortKey& l, const SortKey& r) { return l.key < r.key; });
-  current_.clear();
-  for (const SortKey& k : order_) current_.push_back(scratch_[k.index]);
+  current_.resize(order_.size());
+  for (std::size_t k = 0; k < order_.size(); ++k) current_[k] = scratch_[order_[k].index];
 
   // Both lists are sorted by key: one merge finds the pairs that began and ended.
   enters_.clear();
@@ -400,12 +422,16 @@ inline bool live(const Component& c) {
 
 template <class Fn>
 void PhysicsWorld::deliver(Collider& self, Collider& other, Fn&& fn) {
-  if (!live(self) || !live(other)) return;
-  const std::vector<Component*>& receivers = self.receivers();
+  // Checked by this step's sync unless the collider came back since (components added in
+  // between have not started and get nothing yet).
+  const std::vector<Component*>& receivers =
+      (self.receiversValid_ && self.receiversStep_ == stepCount_) ? self.receivers_
+                                                                  : self.receivers();
   const std::size_t count = receivers.size();  // components added by a callback wait
+  if (count == 0 || !live(self) || !live(other)) return;
   for (std::size_t i = 0; i < count; ++i) {
     Component& c = *receivers[i];
-    if (!live(c)) continue;
+    if (!c.started() || !live(c)) continue;  // one made by a callback waits for its start
     fn(c);
     // The callback may have removed, hidden or disabled either side.
     if (!live(self) || !live(other)) return;
@@ -413,7 +439,14 @@ void PhysicsWorld::deliver(Collider& self, Collider& other, Fn&& fn) {
 }
 
 void PhysicsWorld::dispatch() {
-  dispatching_ = true;
+  // Cleared however dispatch ends, so that a throwing callback does not stop the world.
+  struct Scope {
+    bool& flag;
+    explicit Scope(bool& f) : flag(f) { flag = true; }
+    ~Scope() { flag = false; }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+  } scope(dispatching_);
   for (const std::size_t i : enters_) {
     const Pair& p = current_[i];
     deliver(*p.a, *p.b, [&p](Component& c) { c.onTriggerEnter(*p.b); });
@@ -445,7 +478,6 @@ void PhysicsWorld::dispatch() {
     deliver(*p.a, *p.b, [&forA](Component& c) { c.onContactExit(forA); });
     deliver(*p.b, *p.a, [&forB](Component& c) { c.onContactExit(forB); });
   }
-  dispatching_ = false;
   previous_.swap(current_);
 }
 

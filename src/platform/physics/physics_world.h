@@ -128,7 +128,7 @@ class PhysicsWorld final : public StepSystem {
   void dispatch();
   template <class Fn>
   void deliver(Collider& self, Collider& other, Fn&& fn);
-  [[nodiscard]] static bool shouldCollide(b2Fixture* a, b2Fixture* b);
+  [[nodiscard]] bool shouldCollide(const b2Fixture& a, const b2Fixture& b) const noexcept;
   void castAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,
                std::vector<RaycastHit>& out) const;
 
@@ -138,6 +138,7 @@ class PhysicsWorld final : public StepSystem {
   std::array<LayerMask, LayerTable::kMaxLayers> collides_{};
   std::uint32_t filterEpoch_ = 1;  // bumped when the matrix changes: shapes refilter
   std::uint64_t bodyEpoch_ = 1;    // bumped when bodies come or go: colliders re-resolve
+  std::uint64_t stepCount_ = 0;    // steps begun
   std::uint32_t nextColliderId_ = 1;
   std::vector<Collider*> colliders_;
   std::vector<Rigidbody*> bodies_;
@@ -145,10 +146,10 @@ class PhysicsWorld final : public StepSystem {
     std::uint64_t key;
     std::uint32_t index;
   };
-  std::vector<Pair> scratch_;     // this step's pairs in Box2D's contact-list order
+  std::vector<Pair> scratch_;  // this step's pairs in Box2D's contact-list order
   std::vector<SortKey> order_;
-  std::vector<Pair> current_;     // this step's pairs by key
-  std::vector<Pair> previous_;    // the last step's pairs by key
+  std::vector<Pair> current_;        // this step's pairs by key
+  std::vector<Pair> previous_;       // the last step's pairs by key
   std::vector<std::size_t> enters_;  // indices into current_
   std::vector<std::size_t> exits_;   // indices into previous_
   bool dispatching_ = false;

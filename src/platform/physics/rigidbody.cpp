@@ -20,9 +20,12 @@ constexpr float kMinMass = 0.0001f;
 
 b2BodyType toB2(BodyType type) {
   switch (type) {
-    case BodyType::Dynamic: return b2_dynamicBody;
-    case BodyType::Kinematic: return b2_kinematicBody;
-    case BodyType::Static: return b2_staticBody;
+    case BodyType::Dynamic:
+      return b2_dynamicBody;
+    case BodyType::Kinematic:
+      return b2_kinematicBody;
+    case BodyType::Static:
+      return b2_staticBody;
   }
   return b2_dynamicBody;
 }
@@ -36,11 +39,15 @@ Rigidbody::Rigidbody(const Rigidbody& other)
       gravityScale_(other.gravityScale_),
       freezeRotation_(other.freezeRotation_) {}
 
-Rigidbody::~Rigidbody() { release(); }
+Rigidbody::~Rigidbody() {
+  release();
+}
 
 // ---- lifecycle ----------------------------------------------------------------------------
 
-void Rigidbody::onCreate() { ensureBody(); }
+void Rigidbody::onCreate() {
+  ensureBody();
+}
 
 void Rigidbody::onEnable() {
   ensureBody();
@@ -51,9 +58,13 @@ void Rigidbody::onDisable() {
   if (body_ != nullptr && body_->IsEnabled()) body_->SetEnabled(false);
 }
 
-void Rigidbody::onDestroy() { release(); }
+void Rigidbody::onDestroy() {
+  release();
+}
 
-bool Rigidbody::activeInWorld() const noexcept { return activeAndEnabled(); }
+bool Rigidbody::activeInWorld() const noexcept {
+  return activeAndEnabled();
+}
 
 void Rigidbody::ensureBody() {
   if (body_ != nullptr || !alive() || object().isTemplate()) return;
@@ -145,7 +156,8 @@ void Rigidbody::syncAfter() {
     bodyAngle_ = angle;
     o.setAngleZ(angle * kRadToDeg);
   }
-  lastPos_ = o.position();  // read back: a child's world position may round differently
+  // Read back under a parent: a child's world position may round differently.
+  lastPos_ = o.parent() == nullptr ? Vec3{p.x, p.y, lastPos_.z} : o.position();
   lastAngle_ = o.angleZ();
 }
 

@@ -41,6 +41,7 @@ class Rigidbody final : public Component {
   explicit Rigidbody(BodyType type) noexcept : type_(type) {}
   /// Copies the authored values (type, mass, gravity scale, rotation lock); nothing of the world.
   Rigidbody(const Rigidbody& other);
+  /// Leaves the world if it is still in it.
   ~Rigidbody() override;
 
   /// The body type.
@@ -85,9 +86,13 @@ class Rigidbody final : public Component {
   /// Moves the object and its body at once (velocity kept).
   void setPosition(Vec2 position);
 
+  /// Creates the Box2D body at the object's pose.
   void onCreate() override;
+  /// Enables the body where the object is now.
   void onEnable() override;
+  /// Disables the body: it and its colliders stop colliding.
   void onDisable() override;
+  /// Destroys the body.
   void onDestroy() override;
 
  private:
@@ -120,10 +125,10 @@ class Rigidbody final : public Component {
   b2Body* body_ = nullptr;
   std::size_t slot_ = static_cast<std::size_t>(-1);  // index in the world's body list
   std::vector<Collider*> attached_;
-  Vec3 lastPos_;          // object world position as physics last wrote or applied it
+  Vec3 lastPos_;            // object world position as physics last wrote or applied it
   float lastAngle_ = 0.0f;  // object angleZ, likewise
   float bodyAngle_ = 0.0f;  // body angle (radians) last applied or written
-  Vec2 pin_;              // where a frozen body is held
+  Vec2 pin_;                // where a frozen body is held
   float pinAngle_ = 0.0f;
   Vec2 pendingVelocity_;  // velocity set before the body exists
 };
