@@ -1,8 +1,27 @@
 #pragma once
-// Shell: the level-end trigger. The play work gives it its reaction to the heroine.
+// The level-end trigger: entering it wins the level once enough enemies are dead.
+
+#include <string>
 
 #include "platform/engine/engine.h"
 
+namespace mir {
+class Collider;
+}
+
+/// On the trigger volume at the far end of every level.
 class CompletedLevelTrigger : public mir::Component {
   MIR_COMPONENT(CompletedLevelTrigger)
+ public:
+  /// The level-end trigger of the running level, set at creation.
+  static inline mir::Ref<CompletedLevelTrigger> Instance;
+  /// The level name handed to the win: "L" and the current level number.
+  std::string ln;
+
+  void onCreate() override;
+  /// The heroine arrives: too few kills pause the game behind the kill-goal panel; enough
+  /// kills open the next level (when this was the highest) and win.
+  void onTriggerEnter(mir::Collider& other) override;
+  /// Hands the win to the level manager.
+  void WinLevel(const std::string& lname);
 };

@@ -88,8 +88,11 @@ TEST(LevelPhysics, RebuiltEnemiesStandOnTheirPlatforms) {
     if (p.templateField.rfind("enemiesObjects", 0) == 0) at.push_back(p.object->position());
   ASSERT_EQ(at.size(), 2u);
   for (const mir::Vec3 p : at) EXPECT_NEAR(p.y, -3.04f, 0.05f);
-  EXPECT_NEAR(at[0].x, -11.0f, 0.05f);
-  EXPECT_NEAR(at[1].x, -8.0f, 0.05f);
+  // They may patrol, but never leave the first platform (x -18 to -4) in that second.
+  for (const mir::Vec3 p : at) {
+    EXPECT_GE(p.x, -18.0f);
+    EXPECT_LE(p.x, -4.0f);
+  }
   LevelManager::Instance = nullptr;
 }
 

@@ -21,6 +21,9 @@ class showAds : public mir::Component {
 
   /// Issues a load request for the next video unless one is outstanding.
   virtual void RequestRewardBasedVideo() {}
+  /// Shows the loaded video for reward number `rewardvalue` (the scenes' offer controls call
+  /// it). Does nothing yet.
+  virtual void showRewardAd(int /*rewardvalue*/) {}
 
   /// Reward number 3: unlocks "w2x", then refreshes the weapon video panel.
   void updateW2xStatus() {

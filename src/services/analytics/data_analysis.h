@@ -1,7 +1,7 @@
 #pragma once
 // Shell: the analytics component. The analytics work completes this class. The event
-// operations that the game manager calls exist already, doing nothing yet; they are virtual so
-// that tests can watch the calls.
+// operations that the game manager and the level flow call exist already, doing nothing yet;
+// they are virtual so that tests can watch the calls.
 
 #include <string>
 
@@ -29,4 +29,18 @@ class dataAnalysis : public mir::Component {
   virtual void setRewardAdForRevive(const std::string& /*levelName*/) {}
   /// "Reward_Ad_For_Doublecoins" with the level name.
   virtual void setRewardAdForDoubleCoins(const std::string& /*levelName*/) {}
+  /// "Level_start" with the level name (names beginning with "L" or "G" only).
+  virtual void setLevel_StartEvent(const std::string& /*LevelName*/) {}
+  /// "Level_Restart" with the level name (names beginning with "L" or "G" only).
+  virtual void setLevel_RestartEvent(const std::string& /*LevelName*/) {}
+  /// "Level_Complete", then "Level_Won" or "Level_Lost", each with the level name.
+  virtual void setLevel_CompletedEvent(const std::string& /*LevelName*/, bool /*win*/) {}
+  /// "Bought_Revive_Key" with the key price and the level name.
+  virtual void setBoughtKeyForRevieve(int /*price*/, const std::string& /*levelName*/) {}
+  /// "LifeKey_Used" with the level name and the keys used.
+  virtual void setLifeKey_UsedEvent(const std::string& /*LevelName*/, int /*amount*/) {}
+  /// "Player_Like_TheGame" or "Player_Dont_like_theGame".
+  virtual void set_LiketheGameEvent(bool /*likethegame*/) {}
+  /// "Player_Rated_TheGame" or "Player_Didnt_Rate_TheGame".
+  virtual void set_ratetheGameEvent(bool /*rateit*/) {}
 };

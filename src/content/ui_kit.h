@@ -1,0 +1,51 @@
+#pragma once
+// Small builders for the authored screens: panels, labels and buttons placed by screen
+// rectangles (see platform/ui/widget.h), so the scene files read as layouts.
+
+#include <functional>
+#include <string>
+
+#include "platform/engine/colour.h"
+#include "platform/engine/engine.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
+
+namespace content::ui {
+
+/// A rectangle of `w` x `h` reference pixels whose centre sits `dx`, `dy` reference pixels from
+/// the viewport point (`ax`, `ay`).
+[[nodiscard]] inline mir::ScreenRect at(float ax, float ay, float dx, float dy, float w, float h) {
+  return {{ax, ay}, {dx, dy}, {w, h}};
+}
+/// The whole screen (a 16:9 reference screen; wider screens keep it centred).
+[[nodiscard]] inline mir::ScreenRect fullScreen() {
+  return at(0.5f, 0.5f, 0.0f, 0.0f, 1280.0f, 720.0f);
+}
+
+/// Colours of the screens.
+inline constexpr mir::Colour kPanel{0.10f, 0.08f, 0.06f, 0.85f};
+inline constexpr mir::Colour kGold{0.95f, 0.80f, 0.35f};
+inline constexpr mir::Colour kSand{0.86f, 0.75f, 0.52f};
+
+/// A named object under `parent` (null: the root) with a backdrop image of `colour`.
+mir::Object& panel(mir::Engine& engine, const std::string& name, mir::Object* parent,
+                   const mir::ScreenRect& rect, mir::Colour colour = kPanel);
+
+/// A named object under `parent` with a text.
+mir::Text& label(mir::Engine& engine, const std::string& name, mir::Object* parent,
+                 const std::string& text, int fontSize, const mir::ScreenRect& rect);
+
+/// A button and its caption.
+struct ButtonParts {
+  mir::Button& button;
+  mir::Text& caption;
+};
+
+/// A named button under `parent` with a caption child ("Label"); `onClick`, when given, is its
+/// click listener.
+ButtonParts button(mir::Engine& engine, const std::string& name, mir::Object* parent,
+                   const std::string& caption, const mir::ScreenRect& rect,
+                   std::function<void()> onClick = {}, int fontSize = 30);
+
+}  // namespace content::ui

@@ -1,0 +1,48 @@
+#include "play/completed_level_trigger.h"
+
+#include "flow/level_manager.h"
+#include "platform/physics/collider.h"
+#include "platform/ui/widget.h"
+#include "play/play_common.h"
+#include "progress/game_manager.h"
+#include "progress/save_data.h"
+
+void CompletedLevelTrigger::onCreate() {
+  Instance = this;
+}
+
+void CompletedLevelTrigger::onTriggerEnter(mir::Collider& other) {
+  if (!other.object().compareTag("Player")) return;
+  LevelManager* level = LevelManager::Instance.get();
+  saveData* save = saveData::Instance.get();
+  if (level == nullptr || save == nullptr) {
+    log(playlog::kNullError);
+    return;
+  }
+  if (level->current_kills < level->killsneeded) {
+    if (GameManager* manager = engine().findComponent<GameManager>()) {
+      manager->PauseGame();
+    } else {
+      log(playlog::kNullError);
+    }
+    mir::setActive(level->KillAllEnemyPanel, true);
+    return;
+  }
+  if (save->mData.maxLevelReached == save->currentLevelNumber) {
+    if (GameManager* manager = GameManager::Instance.get()) {
+      manager->unlockNewLevel();
+    } else {
+      log(playlog::kNullError);
+    }
+  }
+  ln = "L" + std::to_string(save->currentLevelNumber);
+  WinLevel(ln);
+}
+
+void CompletedLevelTrigger::WinLevel(const std::string& lname) {
+  if (LevelManager* level = engine().findComponent<LevelManager>()) {
+    level->LevelWon(lname);
+  } else {
+    log(playlog::kNullError);
+  }
+}
