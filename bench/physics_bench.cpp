@@ -24,6 +24,8 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 
+#include "paired_steps.h"
+
 namespace {
 
 constexpr float kStep = 0.02f;
@@ -283,17 +285,11 @@ void BM_RawBox2DStep(benchmark::State& state) {
 
 /// Engine and raw steps in alternating blocks, so that both sides run under the same machine
 /// load; the ratio comes from here.
-struct Totals {
-  double engineSeconds = 0.0;
-  double rawSeconds = 0.0;
-  long long steps = 0;
-};
-Totals totals;
+bench::PairedTotals totals;
 
 constexpr int kBlockSteps = 20;
 
 void BM_EngineVsRaw(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   const Layout layout = makeLayout();
   mir::Engine engine;
   buildEngineWorld(engine, layout);
@@ -302,27 +298,8 @@ void BM_EngineVsRaw(benchmark::State& state) {
     engine.frame(kStep);
     raw.step();
   }
-  double engineSeconds = 0.0;
-  double rawSeconds = 0.0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    for (int i = 0; i < kBlockSteps; ++i) engine.frame(kStep);
-    const auto t1 = Clock::now();
-    for (int i = 0; i < kBlockSteps; ++i) raw.step();
-    const auto t2 = Clock::now();
-    const double e = std::chrono::duration<double>(t1 - t0).count();
-    const double r = std::chrono::duration<double>(t2 - t1).count();
-    engineSeconds += e;
-    rawSeconds += r;
-    state.SetIterationTime(e + r);
-  }
-  const double steps = static_cast<double>(state.iterations()) * kBlockSteps;
-  state.counters["engine_us"] = engineSeconds / steps * 1e6;
-  state.counters["raw_us"] = rawSeconds / steps * 1e6;
-  state.counters["ratio"] = rawSeconds > 0.0 ? engineSeconds / rawSeconds : 0.0;
-  totals.engineSeconds += engineSeconds;
-  totals.rawSeconds += rawSeconds;
-  totals.steps += static_cast<long long>(steps);
+  bench::runPairedBlocks(
+      state, [&] { engine.frame(kStep); }, [&] { raw.step(); }, kBlockSteps, totals, "engine_us");
 }
 
 BENCHMARK(BM_EngineStep)->Unit(benchmark::kMicrosecond);
@@ -332,16 +309,7 @@ BENCHMARK(BM_EngineVsRaw)->Unit(benchmark::kMillisecond)->UseManualTime()->Repet
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (totals.steps == 0 || totals.rawSeconds <= 0.0) return 0;
-  const double steps = static_cast<double>(totals.steps);
-  std::printf("engine step (engine.frame with physics, alternating blocks): %.1f us\n",
-              totals.engineSeconds / steps * 1e6);
-  std::printf("raw Box2D step (b2World::Step + ray casts, alternating blocks): %.1f us\n",
-              totals.rawSeconds / steps * 1e6);
-  std::printf("engine/raw ratio: %.2f\n", totals.engineSeconds / totals.rawSeconds);
-  return 0;
+  return bench::runAndPrintRatio(
+      argc, argv, totals, "engine step (engine.frame with physics, alternating blocks)",
+      "raw Box2D step (b2World::Step + ray casts, alternating blocks)", "engine/raw ratio");
 }

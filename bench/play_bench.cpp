@@ -36,6 +36,8 @@
 #include "progress/game_manager.h"
 #include "progress/save_data.h"
 
+#include "paired_steps.h"
+
 namespace {
 
 constexpr double kStep = 0.02;
@@ -222,44 +224,19 @@ void BM_RawBox2DStep(benchmark::State& state) {
   state.counters["bodies"] = static_cast<double>(raw.world.GetBodyCount());
 }
 
-struct Totals {
-  double gameSeconds = 0.0;
-  double rawSeconds = 0.0;
-  long long steps = 0;
-};
-Totals totals;
+bench::PairedTotals totals;
 
 /// Game and raw steps in alternating blocks, so that both run under the same machine load; the
 /// ratio comes from here.
 void BM_GameVsRaw(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   Game game;
   Raw raw(game);
   for (int i = 0; i < kWarmupSteps; ++i) {
     game.step();
     raw.step();
   }
-  double gameSeconds = 0.0;
-  double rawSeconds = 0.0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    for (int i = 0; i < kBlockSteps; ++i) game.step();
-    const auto t1 = Clock::now();
-    for (int i = 0; i < kBlockSteps; ++i) raw.step();
-    const auto t2 = Clock::now();
-    const double g = std::chrono::duration<double>(t1 - t0).count();
-    const double r = std::chrono::duration<double>(t2 - t1).count();
-    gameSeconds += g;
-    rawSeconds += r;
-    state.SetIterationTime(g + r);
-  }
-  const double steps = static_cast<double>(state.iterations()) * kBlockSteps;
-  state.counters["game_us"] = gameSeconds / steps * 1e6;
-  state.counters["raw_us"] = rawSeconds / steps * 1e6;
-  state.counters["ratio"] = rawSeconds > 0.0 ? gameSeconds / rawSeconds : 0.0;
-  totals.gameSeconds += gameSeconds;
-  totals.rawSeconds += rawSeconds;
-  totals.steps += static_cast<long long>(steps);
+  bench::runPairedBlocks(
+      state, [&] { game.step(); }, [&] { raw.step(); }, kBlockSteps, totals, "game_us");
 }
 
 BENCHMARK(BM_GameStep)->Unit(benchmark::kMicrosecond);
@@ -269,16 +246,7 @@ BENCHMARK(BM_GameVsRaw)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetit
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (totals.steps == 0 || totals.rawSeconds <= 0.0) return 0;
-  const double steps = static_cast<double>(totals.steps);
-  std::printf("game step, level 25 (engine.frame with physics, alternating blocks): %.1f us\n",
-              totals.gameSeconds / steps * 1e6);
-  std::printf("raw Box2D step, same bodies (b2World::Step + 2 ray casts per enemy): %.1f us\n",
-              totals.rawSeconds / steps * 1e6);
-  std::printf("game/raw ratio: %.2f\n", totals.gameSeconds / totals.rawSeconds);
-  return 0;
+  return bench::runAndPrintRatio(
+      argc, argv, totals, "game step, level 25 (engine.frame with physics, alternating blocks)",
+      "raw Box2D step, same bodies (b2World::Step + 2 ray casts per enemy)", "game/raw ratio");
 }
