@@ -281,13 +281,23 @@ void PhysicsWorld::addCollider(Collider& collider) {
   colliders_.push_back(&collider);
 }
 
+namespace {
+
+// Removes `item` from `list` in O(1) by moving the last entry into its slot.
+template <class T>
+void swapRemove(std::vector<T*>& list, T& item, std::size_t T::*slotOf, std::size_t noSlot) {
+  const std::size_t slot = item.*slotOf;
+  if (slot == noSlot || slot >= list.size() || list[slot] != &item) return;
+  list[slot] = list.back();
+  list[slot]->*slotOf = slot;
+  list.pop_back();
+  item.*slotOf = noSlot;
+}
+
+}  // namespace
+
 void PhysicsWorld::removeCollider(Collider& collider) {
-  const std::size_t slot = collider.slot_;
-  if (slot == kNoSlot || slot >= colliders_.size() || colliders_[slot] != &collider) return;
-  colliders_[slot] = colliders_.back();
-  colliders_[slot]->slot_ = slot;
-  colliders_.pop_back();
-  collider.slot_ = kNoSlot;
+  swapRemove(colliders_, collider, &Collider::slot_, kNoSlot);
 }
 
 void PhysicsWorld::addBody(Rigidbody& body) {
@@ -297,12 +307,7 @@ void PhysicsWorld::addBody(Rigidbody& body) {
 }
 
 void PhysicsWorld::removeBody(Rigidbody& body) {
-  const std::size_t slot = body.slot_;
-  if (slot == kNoSlot || slot >= bodies_.size() || bodies_[slot] != &body) return;
-  bodies_[slot] = bodies_.back();
-  bodies_[slot]->slot_ = slot;
-  bodies_.pop_back();
-  body.slot_ = kNoSlot;
+  swapRemove(bodies_, body, &Rigidbody::slot_, kNoSlot);
 }
 
 void PhysicsWorld::beforeFree() {
