@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/level_templates.h"
+#include "content/play_templates.h"
 #include "platform/physics/physics_world.h"
 
 namespace content {
@@ -39,8 +40,8 @@ RebuiltLevel prepareLevel(int levelNumber, std::vector<std::shared_ptr<LevelsDat
   level.engine = std::make_unique<mir::Engine>();
   mir::Engine& engine = *level.engine;
   if (withPhysics) mir::PhysicsWorld::install(engine);
-  registerLevelTemplates(engine);
-  level.manager = &engine.createObject("LevelManager").add<LevelManager>();
+  registerPlayTemplates(engine);  // the level's templates, with the enemies' tables
+  level.manager = &engine.createObject("LevelManager").add<KillGoalManager>();
   LevelManager::Instance = level.manager;
   level.hadRecord = levelNumber >= 1 && levelNumber <= static_cast<int>(levels.size()) &&
                     levels[static_cast<std::size_t>(levelNumber - 1)] != nullptr;

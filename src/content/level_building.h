@@ -20,6 +20,16 @@ namespace content {
 [[nodiscard]] level::LayoutFile generateLayout(int levelNumber, std::uint64_t seed,
                                                std::vector<std::string>* log = nullptr);
 
+/// The level manager of a headless generator side: it receives the kill goal and nothing else.
+/// Its start-up step (time scale, labels, the map for a level without a record) and its labels
+/// belong to a whole level scene, which a generator side does not have.
+class KillGoalManager : public LevelManager {
+  MIR_COMPONENT(KillGoalManager)
+ public:
+  void onStart() override {}
+  void Update_enemies_Text() override {}
+};
+
 /// A headless level scene's generator side, started: a level manager, the generator with the
 /// given records, and one frame so that the generator's start-up step rebuilds the level.
 struct RebuiltLevel {

@@ -1,46 +1,144 @@
 #pragma once
-// Shell: the level manager. The level-flow work completes this class.
+// The level manager: the rules of one attempt at a level.
 
 #include <string>
 
 #include "platform/engine/engine.h"
-#include "progress/clamped_int.h"
+#include "platform/ui/text.h"
 
+/// Runs one attempt at a level in the level scene: counts the coins and kills of the attempt and
+/// shows the kill goal, pauses and resumes, restarts, moves on to the next level (refusing the
+/// second map while it is locked), shows the win screen with the kill bonus and, at set levels,
+/// the like and rating prompts, and after a death offers a revive with life keys, with a key
+/// bought for coins or with a rewarded video while the end-of-level countdown runs. Money and
+/// keys move through the game manager; scenes load through the scene loader.
+///
+/// One per level scene; it publishes itself in `Instance` at creation (the newest copy wins).
 class LevelManager : public mir::Component {
   MIR_COMPONENT(LevelManager)
  public:
-  /// The level manager of the running level scene (the newest copy wins).
+  /// The level manager of the running level scene.
   static inline mir::Ref<LevelManager> Instance;
-  /// Enemies act only while it is true: false from the heroine's death until her revive.
-  /// (Play relies on it; the level-flow work completes the rest.)
+
+  /// Seconds of the revive countdown (the countdown adds 1).
+  float afterDeathTimer = 5.0f;
+  /// The pause screen.
+  mir::Ref<mir::Object> PausePanel;
+  /// The win screen.
+  mir::Ref<mir::Object> WonPanel;
+  /// The loss screen; every revive hides it.
+  mir::Ref<mir::Object> LossPanel;
+  /// Label of the revive control that buys a key with coins.
+  mir::Ref<mir::Text> reviveButtonText;
+  /// Label of the revive control that uses life keys.
+  mir::Ref<mir::Text> keyReviveButtonText;
+  /// The like prompt.
+  mir::Ref<mir::Object> likethegameScreen;
+  /// The rating prompt (opened by the like prompt's control for liking the game).
+  mir::Ref<mir::Object> rateScreen;
+  /// Revive offer when the player owns enough keys.
+  mir::Ref<mir::Object> enoughKeysPanel;
+  /// Revive offer when the player can buy a key with coins.
+  mir::Ref<mir::Object> enoughMoneyPanel;
+  /// Revive offer when neither is possible.
+  mir::Ref<mir::Object> noKeyNoMoneyPanel;
+  /// Enemies act only while it is true: false from a death until a revive.
   bool EnemeyCanMove = true;
+  /// Results on the win screen.
+  mir::Ref<mir::Text> winCollectedCoinsText;
+  mir::Ref<mir::Text> winKilledEnemiesText;
+  mir::Ref<mir::Text> winBonusText;
+  /// Results on the loss screen.
+  mir::Ref<mir::Text> loseCollectedCoinsText;
+  mir::Ref<mir::Text> loseKilledEnemiesText;
+  mir::Ref<mir::Text> loseBonusText;
+  /// In-level display of the kills so far.
+  mir::Ref<mir::Text> numberOfKilledEnemiesText;
+  /// In-level display of the kill goal.
+  mir::Ref<mir::Text> numberOfEnemyKillsNeededText;
   /// Coins collected in this attempt (already doubled).
   int current_coins = 0;
   /// Enemies killed in this attempt.
   int current_kills = 0;
-  /// Kills needed to finish the level.
+  /// Kill bonus of this attempt, in coins.
+  int bonus = 0;
+  /// Kills needed to finish the level (the level construction sets it).
   int killsneeded = 0;
-  /// Shown by the level-end trigger when kills are missing. (Play relies on it.)
+  /// Shown by the level-end trigger when kills are missing.
   mir::Ref<mir::Object> KillAllEnemyPanel;
-  /// Refreshes the kill-count label.
-  void Update_enemies_Text() {}
+  /// Coin price of a revive key in this attempt: +50 per key bought while below 500.
+  int keyPrice = 200;
+  /// Keys that a key revive costs in this attempt: +1 per use while below 5.
+  int keysToUse = 1;
+
+  /// `Instance` becomes this level manager.
+  void onCreate() override;
+  /// Time scale 1, then the kill display. A level number without a layout record loads "Maps"
+  /// instead of leaving an empty level.
+  void onStart() override;
+
+  /// Logs the restart and reloads the active scene.
+  void Restart();
+  /// Loads the scene named `levelName` behind the loading screen.
+  void GoToLevel(const std::string& levelName);
+  /// Shows the pause screen; time scale 0.
+  void PauseGame();
+  /// Hides the pause screen; time scale 1.
+  void ResumeGame();
+  /// The next level, or the map screen after the last level of a map or before the locked
+  /// second map.
+  void NextLevel();
 
   /// A coin pickup of this attempt (called by the game manager).
-  void increase_current_coins(int value) { current_coins = addClamped(current_coins, value); }
+  void increase_current_coins(int value);
   /// A kill of this attempt (called by the game manager); refreshes the kill display.
-  void increase_current_enemy_kills() {
-    current_kills = addClamped(current_kills, 1);
-    Update_enemies_Text();
-  }
-  /// The revive after a completed revive video. Does nothing yet; virtual so that tests can
-  /// watch the call.
-  virtual void RevieveWithVideo() {}
+  void increase_current_enemy_kills();
 
-  // ---- what play calls; the level-flow work gives them their whole behaviour ---------------
-  /// The heroine died. For now it only stops the enemies; virtual so that tests can watch the
-  /// call.
-  virtual void LevelLost() { EnemeyCanMove = false; }
-  /// The level-end trigger won the level `lName`. Does nothing yet; virtual so that tests can
-  /// watch the call.
-  virtual void LevelWon(const std::string& /*lName*/) {}
+  /// The win: pause, log, then the like prompt when it is due, else the results and the bonus.
+  /// Virtual so that tests can watch the call.
+  virtual void LevelWon(const std::string& lName);
+  /// Finishes a win: results, bonus paid, win screen.
+  void completeLevelWonFunction();
+  /// The heroine died: enemies stop, the results, the revive offer and the countdown. Virtual so
+  /// that tests can watch the call.
+  virtual void LevelLost();
+
+  /// Revive with a key bought for `keyPrice` coins.
+  void ReviveWithNoKey();
+  /// Revive with `keysToUse` life keys.
+  void ActuallyUseKey();
+  /// Revive after a completed revive video (virtual so that tests can watch the call).
+  virtual void RevieveWithVideo();
+
+  /// Refreshes the coin and key displays.
+  void RefreshUIValues();
+  /// The like prompt's answers.
+  void likethegame();
+  void dontlikethegame();
+  /// The rating prompt's answers.
+  void ratethegame();
+  void notratingthegame();
+
+  /// Recomputes `bonus` only.
+  void return_extra_info();
+  /// Recomputes `bonus` and writes the six result labels.
+  void write_on_extra_info_screen();
+  /// Writes the kill goal and the kill count.
+  virtual void Update_enemies_Text();
+
+  /// The kill bonus of `kills` kills with `needed` needed: 20 a kill, 50 more a kill beyond
+  /// the goal.
+  [[nodiscard]] static int killBonus(int kills, int needed) noexcept;
+  /// The kill-count label's text for `kills` (padded to four characters), or nothing for 0
+  /// and less (the label keeps its authored text).
+  [[nodiscard]] static std::string killCountText(int kills);
+
+ private:
+  /// "L" followed by the current level number.
+  [[nodiscard]] std::string levelName() const;
+  /// Whether the level being played has a layout record in the scene's generator (true when
+  /// the scene has no generator to ask).
+  [[nodiscard]] bool levelHasLayout() const;
+  /// The common end of the three revives.
+  void reviveTail();
 };

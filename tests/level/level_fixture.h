@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "content/level_building.h"
 #include "content/level_pieces.h"
 #include "content/level_templates.h"
 #include "flow/level_manager.h"
@@ -39,7 +40,7 @@ class LevelWorld {
     engine.log().setSink(nullptr);
     engine.log().startCapture();
     for (int i = 0; i < 26; ++i) levels.push_back(std::make_shared<LevelsData>());
-    manager = &engine.createObject("LevelManager").add<LevelManager>();
+    manager = &engine.createObject("LevelManager").add<content::KillGoalManager>();
     LevelManager::Instance = manager;
     gen = &content::makeLevelGenerator(engine, levels);
   }

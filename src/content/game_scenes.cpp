@@ -1,0 +1,134 @@
+#include "content/game_scenes.h"
+
+#include <string>
+
+#include "content/game_layers.h"
+#include "content/level_scene.h"
+#include "content/level_templates.h"
+#include "content/loading_canvas.h"
+#include "content/ui_kit.h"
+#include "menus/level_selector.h"
+#include "menus/pre_loader.h"
+#include "platform/engine/engine.h"
+#include "platform/ui/camera.h"
+#include "progress/clamped_int.h"
+#include "progress/game_manager.h"
+#include "progress/save_data.h"
+#include "services/ads/show_ads.h"
+#include "services/analytics/data_analysis.h"
+#include "services/game_services/g_services.h"
+
+namespace content {
+namespace {
+
+constexpr mir::Colour kMenuSky{0.93f, 0.80f, 0.55f};
+constexpr mir::Colour kTitleBrown{0.40f, 0.22f, 0.08f};
+/// Levels 1 to 12 lie on the first map, 13 on on the second ("Grass").
+constexpr int kLastSandLevel = 12;
+
+void loadScene(const std::string& name) {
+  if (LevelSelector::Instance) LevelSelector::Instance->LoadLevel(name);
+}
+
+void addCamera(mir::Engine& engine, mir::Colour background) {
+  mir::Object& camera = engine.createObject("Main Camera");
+  camera.setPosition({0.0f, 0.0f, -10.0f});
+  camera.setTag("MainCamera");
+  camera.add<mir::Camera>(5.0f).setBackground(background);
+}
+
+void addTitle(mir::Engine& engine, const std::string& text, mir::Colour colour = kTitleBrown) {
+  ui::label(engine, "Title", nullptr, text, 80, ui::at(0.5f, 0.86f, 0, 0, 900, 110))
+      .setColour(colour);
+}
+
+/// A manager that survives every load, on a root object of its own.
+template <class Manager>
+void addManager(mir::Engine& engine, const char* name) {
+  engine.createObject(name).add<Manager>();
+}
+
+}  // namespace
+
+void registerGameScenes(mir::Engine& engine) {
+  registerGameLayers(engine.layers());
+  engine.registerScene(kStartScene, buildStartScene);
+  engine.registerScene(kMenuScene, buildMenuScene);
+  engine.registerScene(kLevelScene, buildLevelScene);
+  engine.registerScene(kMapScene, buildMapScene);
+  engine.registerScene(kShopScene, buildShopScene);
+}
+
+void buildStartScene(mir::Engine& engine) {
+  // Creation order is start-up order: the record first, then the managers that read it.
+  addManager<saveData>(engine, "saveData");
+  addManager<GameManager>(engine, "GameManager");
+  addManager<LevelSelector>(engine, "LevelSelector");
+  addManager<dataAnalysis>(engine, "dataAnalysis");
+  addManager<gServices>(engine, "gServices");
+  addManager<showAds>(engine, "showAds");
+  engine.createObject("PreLoader").add<PreLoader>();
+
+  addCamera(engine, {0.05f, 0.04f, 0.03f});
+  addTitle(engine, "Mirendal", ui::kGold);
+  addLoadingCanvas(engine);
+}
+
+void buildMenuScene(mir::Engine& engine) {
+  addCamera(engine, kMenuSky);
+  addTitle(engine, "Mirendal");
+  ui::button(
+      engine, "PlayButton", nullptr, "Play", ui::at(0.5f, 0.5f, 0, 0, 300, 90),
+      [] { loadScene(kMapScene); }, 44);
+  ui::button(
+      engine, "ShopButton", nullptr, "Shop", ui::at(0.5f, 0.34f, 0, 0, 300, 80),
+      [] { loadScene(kShopScene); }, 36);
+  addLoadingCanvas(engine);
+}
+
+void buildMapScene(mir::Engine& engine) {
+  addCamera(engine, kMenuSky);
+  addTitle(engine, "Choose a level");
+  const PlayerData* record = saveData::Instance ? &saveData::Instance->mData : nullptr;
+  const int maxLevel = record != nullptr ? record->maxLevelReached : 1;
+  const bool grassOpen = record != nullptr && record->lockOfGrassMap;
+
+  // Two rows per map, seven buttons a row at most; the first map above the second.
+  constexpr int kPerRow = 7;
+  for (int L = 1; L <= kLevelCount; ++L) {
+    const int indexOnMap = L <= kLastSandLevel ? L - 1 : L - kLastSandLevel - 1;
+    const int row = indexOnMap / kPerRow + (L <= kLastSandLevel ? 0 : 2);
+    const int column = indexOnMap % kPerRow;
+    const float x = static_cast<float>(column - 3) * 150.0f;
+    const float y = 110.0f - static_cast<float>(row) * 100.0f;
+    const std::string name = "L" + std::to_string(L);
+    ui::ButtonParts parts =
+        ui::button(engine, name, nullptr, name, ui::at(0.5f, 0.5f, x, y, 120, 80),
+                   [L] { startLevelFromMap(L); });
+    parts.button.setInteractable(L <= maxLevel && (L <= kLastSandLevel || grassOpen));
+  }
+  ui::button(engine, "BackButton", nullptr, "Back", ui::at(0.1f, 0.08f, 0, 0, 180, 70),
+             [] { loadScene(kMenuScene); });
+  addLoadingCanvas(engine);
+}
+
+void buildShopScene(mir::Engine& engine) {
+  addCamera(engine, kMenuSky);
+  addTitle(engine, "Shop");
+  ui::label(engine, "Note", nullptr, "The shop opens soon", 40, ui::at(0.5f, 0.5f, 0, 0, 900, 70));
+  ui::button(engine, "BackButton", nullptr, "Back", ui::at(0.1f, 0.08f, 0, 0, 180, 70),
+             [] { loadScene(kMenuScene); });
+  addLoadingCanvas(engine);
+}
+
+void startLevelFromMap(int levelNumber) {
+  if (!saveData::Instance || !LevelSelector::Instance) return;
+  saveData& save = *saveData::Instance;
+  save.currentLevelNumber = levelNumber;
+  if (dataAnalysis::instance)
+    dataAnalysis::instance->setLevel_StartEvent("L" + std::to_string(levelNumber));
+  save.mData.numberOfPlayedGames = addClamped(save.mData.numberOfPlayedGames, 1);
+  LevelSelector::Instance->LoadLevel(kLevelScene);
+}
+
+}  // namespace content

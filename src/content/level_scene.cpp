@@ -1,0 +1,237 @@
+#include "content/level_scene.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/level_templates.h"
+#include "content/loading_canvas.h"
+#include "content/play_scene.h"
+#include "content/play_templates.h"
+#include "content/ui_kit.h"
+#include "flow/level_manager.h"
+#include "flow/timer_end_game.h"
+#include "level/layout_record_file.h"
+#include "platform/backend/input.h"
+#include "platform/engine/engine.h"
+#include "services/ads/show_ads.h"
+
+namespace content {
+namespace {
+
+/// The reward number of the revive video.
+constexpr int kReviveReward = 5;
+
+/// The keyboard's pause key: pauses, or resumes when the pause screen is up.
+class PauseKey : public mir::Component {
+  MIR_COMPONENT(PauseKey)
+ public:
+  mir::Ref<LevelManager> manager;
+
+  void onFrame() override {
+    const mir::Input* keys = engine().service<mir::Input>();
+    LevelManager* lm = manager.get();
+    if (keys == nullptr || lm == nullptr || !keys->pressedThisFrame(mir::Key::Pause)) return;
+    const mir::Object* pause = lm->PausePanel.get();
+    if (pause != nullptr && pause->activeSelf())
+      lm->ResumeGame();
+    else
+      lm->PauseGame();
+  }
+};
+
+/// The layout records, read once per engine and kept as data assets.
+std::vector<std::shared_ptr<LevelsData>> levelRecords(mir::Engine& engine) {
+  std::vector<std::shared_ptr<LevelsData>> levels;
+  for (int L = 1; L <= kLevelCount; ++L) {
+    const std::string name =
+        "LevelsData/" + level::layoutRecordPath("LevelsData", L).stem().string();
+    std::shared_ptr<LevelsData> record = engine.assets().get<LevelsData>(name);
+    if (!record) return loadLevelRecords(engine);
+    levels.push_back(std::move(record));
+  }
+  return levels;
+}
+
+using Manager = mir::Ref<LevelManager>;
+
+/// A screen: a hidden panel with a title.
+mir::Object& screen(mir::Engine& engine, const std::string& name, mir::Object& parent,
+                    const std::string& title) {
+  mir::Object& p = ui::panel(engine, name, &parent, ui::at(0.5f, 0.5f, 0, 0, 760, 520));
+  ui::label(engine, "Title", &p, title, 52, ui::at(0.5f, 0.5f, 0, 200, 700, 80))
+      .setColour(ui::kGold);
+  p.setActive(false);
+  return p;
+}
+
+/// The three result labels of the win or loss screen: coins, kills, bonus.
+struct Results {
+  mir::Text* coins;
+  mir::Text* kills;
+  mir::Text* bonus;
+};
+
+Results results(mir::Engine& engine, mir::Object& parent) {
+  const auto row = [](float dy) { return ui::at(0.5f, 0.5f, 0, dy, 600, 44); };
+  return {&ui::label(engine, "CollectedCoinsText", &parent, "Collected Coins \n0", 30, row(110)),
+          &ui::label(engine, "KilledEnemiesText", &parent, "Enemies Killed \n0", 30, row(60)),
+          &ui::label(engine, "BonusText", &parent, "Bonus \n0", 30, row(10))};
+}
+
+/// Restart and map controls, shared by the pause, win and loss screens.
+void restartAndMap(mir::Engine& engine, mir::Object& parent, const Manager& lm, float y) {
+  ui::button(engine, "RestartButton", &parent, "Restart", ui::at(0.5f, 0.5f, -130, y, 220, 80),
+             [lm] {
+               if (lm) lm->Restart();
+             });
+  ui::button(engine, "MapButton", &parent, "Map", ui::at(0.5f, 0.5f, 130, y, 220, 80), [lm] {
+    if (lm) lm->GoToLevel("Maps");
+  });
+}
+
+/// A revive offer with its countdown and the video revive; `main` is its own revive control.
+mir::Object& reviveOffer(mir::Engine& engine, const std::string& name, mir::Object& parent,
+                         const std::string& title, mir::Object& lossScreen) {
+  mir::Object& offer = screen(engine, name, parent, title);
+  TimerEndGame& countdown = offer.add<TimerEndGame>();
+  countdown.timerText =
+      &ui::label(engine, "TimerText", &offer, "", 72, ui::at(0.5f, 0.5f, 0, 90, 200, 100));
+  ui::label(engine, "KeysCaption", &offer, "Life keys", 26, ui::at(0.5f, 0.5f, -60, 10, 200, 40));
+  countdown.remainingText =
+      &ui::label(engine, "KeysText", &offer, "0", 30, ui::at(0.5f, 0.5f, 70, 10, 80, 40));
+  countdown.loseScreen = &lossScreen;
+  ui::button(
+      engine, "VideoReviveButton", &offer, "Watch a video to revive",
+      ui::at(0.5f, 0.5f, 0, -190, 520, 70),
+      [] {
+        if (showAds::Instance) showAds::Instance->showRewardAd(kReviveReward);
+      },
+      26);
+  return offer;
+}
+
+void buildFlowScreens(mir::Engine& engine, LevelManager& manager) {
+  const Manager lm = &manager;
+  mir::Object& root = engine.createObject("LevelUI");
+
+  // In-level display of the kill goal, and the pause control.
+  ui::label(engine, "KillsCaption", &root, "Kills", 28, ui::at(1.0f, 1.0f, -250, -40, 100, 40));
+  manager.numberOfKilledEnemiesText =
+      &ui::label(engine, "KillsText", &root, "   0", 28, ui::at(1.0f, 1.0f, -170, -40, 80, 40));
+  ui::label(engine, "KillsSlash", &root, "/", 28, ui::at(1.0f, 1.0f, -120, -40, 20, 40));
+  manager.numberOfEnemyKillsNeededText =
+      &ui::label(engine, "KillsNeededText", &root, "0", 28, ui::at(1.0f, 1.0f, -80, -40, 60, 40));
+  ui::button(engine, "PauseButton", &root, "II", ui::at(0.5f, 1.0f, 0, -50, 90, 70), [lm] {
+    if (lm) lm->PauseGame();
+  });
+
+  mir::Object& pause = screen(engine, "PausePanel", root, "Paused");
+  ui::button(
+      engine, "ResumeButton", &pause, "Resume", ui::at(0.5f, 0.5f, 0, 40, 300, 90),
+      [lm] {
+        if (lm) lm->ResumeGame();
+      },
+      36);
+  restartAndMap(engine, pause, lm, -120);
+  manager.PausePanel = &pause;
+
+  mir::Object& won = screen(engine, "WonPanel", root, "Level complete");
+  const Results winResults = results(engine, won);
+  manager.winCollectedCoinsText = winResults.coins;
+  manager.winKilledEnemiesText = winResults.kills;
+  manager.winBonusText = winResults.bonus;
+  ui::button(
+      engine, "NextLevelButton", &won, "Next level", ui::at(0.5f, 0.5f, 0, -80, 320, 80),
+      [lm] {
+        if (lm) lm->NextLevel();
+      },
+      34);
+  restartAndMap(engine, won, lm, -190);
+  manager.WonPanel = &won;
+
+  mir::Object& loss = screen(engine, "LossPanel", root, "Level lost");
+  const Results lossResults = results(engine, loss);
+  manager.loseCollectedCoinsText = lossResults.coins;
+  manager.loseKilledEnemiesText = lossResults.kills;
+  manager.loseBonusText = lossResults.bonus;
+  restartAndMap(engine, loss, lm, -140);
+  manager.LossPanel = &loss;
+
+  mir::Object& keys = reviveOffer(engine, "EnoughKeysPanel", root, "Revive?", loss);
+  manager.keyReviveButtonText = &ui::button(engine, "UseKeyButton", &keys, "Use 1 to Revive",
+                                            ui::at(0.5f, 0.5f, 0, -90, 520, 80),
+                                            [lm] {
+                                              if (lm) lm->ActuallyUseKey();
+                                            })
+                                     .caption;
+  manager.enoughKeysPanel = &keys;
+
+  mir::Object& money = reviveOffer(engine, "EnoughMoneyPanel", root, "Revive?", loss);
+  manager.reviveButtonText = &ui::button(engine, "BuyKeyButton", &money, "Buy Key for 200 Coins",
+                                         ui::at(0.5f, 0.5f, 0, -90, 520, 80),
+                                         [lm] {
+                                           if (lm) lm->ReviveWithNoKey();
+                                         })
+                                  .caption;
+  manager.enoughMoneyPanel = &money;
+
+  mir::Object& neither = reviveOffer(engine, "NoKeyNoMoneyPanel", root, "Revive?", loss);
+  ui::label(engine, "Note", &neither, "No life keys and not enough coins", 28,
+            ui::at(0.5f, 0.5f, 0, -90, 640, 60));
+  manager.noKeyNoMoneyPanel = &neither;
+
+  mir::Object& like = screen(engine, "LikeTheGamePanel", root, "Do you like the game?");
+  mir::Object& rate = screen(engine, "RatePanel", root, "Rate the game?");
+  const mir::Ref<mir::Object> likeRef = &like;
+  const mir::Ref<mir::Object> rateRef = &rate;
+  ui::button(
+      engine, "LikeButton", &like, "Yes", ui::at(0.5f, 0.5f, -130, -60, 220, 90),
+      [lm, likeRef, rateRef] {
+        if (lm) lm->likethegame();
+        mir::setActive(likeRef, false);
+        mir::setActive(rateRef, true);
+      },
+      36);
+  ui::button(
+      engine, "DontLikeButton", &like, "No", ui::at(0.5f, 0.5f, 130, -60, 220, 90),
+      [lm, likeRef] {
+        mir::setActive(likeRef, false);
+        if (lm) lm->dontlikethegame();
+      },
+      36);
+  ui::button(
+      engine, "RateButton", &rate, "Rate", ui::at(0.5f, 0.5f, -130, -60, 220, 90),
+      [lm, rateRef] {
+        mir::setActive(rateRef, false);
+        if (lm) lm->ratethegame();
+      },
+      36);
+  ui::button(
+      engine, "NotNowButton", &rate, "Not now", ui::at(0.5f, 0.5f, 130, -60, 220, 90),
+      [lm, rateRef] {
+        mir::setActive(rateRef, false);
+        if (lm) lm->notratingthegame();
+      },
+      36);
+  manager.likethegameScreen = &like;
+  manager.rateScreen = &rate;
+
+  engine.createObject("PauseKey").add<PauseKey>().manager = lm;
+}
+
+}  // namespace
+
+void buildLevelScene(mir::Engine& engine) {
+  configurePlayPhysics(engine);
+  registerPlayTemplates(engine);
+  // The level manager comes first: it publishes itself before the generator hands it the
+  // kill goal.
+  LevelManager& manager = engine.createObject("LevelManager").add<LevelManager>();
+  makeLevelGenerator(engine, levelRecords(engine));
+  buildPlaySide(engine, &manager);
+  buildFlowScreens(engine, manager);
+  addLoadingCanvas(engine);
+}
+
+}  // namespace content

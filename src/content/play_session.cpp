@@ -1,0 +1,226 @@
+#include "content/play_session.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+#include <utility>
+
+#include "content/game_scenes.h"
+#include "flow/level_manager.h"
+#include "platform/backend/headless/headless_backend.h"
+#include "platform/codec/json_writer.h"
+#include "platform/engine/engine.h"
+#include "play/player.h"
+#include "progress/save_data.h"
+
+namespace content {
+namespace {
+
+bool parseTime(std::string_view text, double& out) {
+  const char* last = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), last, out);
+  return ec == std::errc() && ptr == last && std::isfinite(out) && out >= 0.0;
+}
+
+bool shown(const mir::Ref<mir::Object>& o) {
+  const mir::Object* object = o.get();
+  return object != nullptr && object->activeInHierarchy();
+}
+
+}  // namespace
+
+bool parseInputScript(std::string_view text, std::vector<InputAction>& out, std::string& error) {
+  out.clear();
+  std::istringstream lines{std::string(text)};
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string time, control, action, extra;
+    if (!(words >> time)) continue;  // blank or comment only
+    const std::string where = "line " + std::to_string(number) + ": ";
+    if (!(words >> control >> action) || (words >> extra)) {
+      error = where + "want '<seconds> <control> <press|release|click>'";
+      return false;
+    }
+    InputAction a;
+    a.control = control;
+    if (!parseTime(time, a.time)) {
+      error = where + "'" + time + "' is not a time of 0 seconds or more";
+      return false;
+    }
+    if (action == "press") {
+      a.kind = InputAction::Kind::Press;
+    } else if (action == "release") {
+      a.kind = InputAction::Kind::Release;
+    } else if (action == "click") {
+      a.kind = InputAction::Kind::Click;
+    } else {
+      error = where + "'" + action + "' is not press, release or click";
+      return false;
+    }
+    out.push_back(std::move(a));
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const InputAction& a, const InputAction& b) { return a.time < b.time; });
+  return true;
+}
+
+std::vector<InputAction> demoScript(double seconds) {
+  std::vector<InputAction> script{{0.0, "right", InputAction::Kind::Press}};
+  for (int s = 1; static_cast<double>(s) <= seconds; ++s)
+    script.push_back({static_cast<double>(s), "attack", InputAction::Kind::Click});
+  return script;
+}
+
+AttemptSummary summarize(const mir::Engine& engine, std::int64_t frames) {
+  AttemptSummary s;
+  s.scene = engine.activeSceneName();
+  s.frames = frames;
+  if (saveData::Instance) {
+    const PlayerData& r = saveData::Instance->mData;
+    s.level = saveData::Instance->currentLevelNumber;
+    s.TotalCoins = r.TotalCoins;
+    s.totalLifeKeys = r.totalLifeKeys;
+    s.maxLevelReached = r.maxLevelReached;
+  }
+  if (const LevelManager* lm = LevelManager::Instance.get()) {
+    s.current_kills = lm->current_kills;
+    s.killsneeded = lm->killsneeded;
+    s.current_coins = lm->current_coins;
+    s.bonus = lm->bonus;
+    if (shown(lm->enoughKeysPanel) || shown(lm->enoughMoneyPanel) || shown(lm->noKeyNoMoneyPanel)) {
+      s.state = "revive offer";
+    } else if (shown(lm->LossPanel)) {
+      s.state = "lost";
+    } else if (shown(lm->likethegameScreen) || shown(lm->rateScreen) || shown(lm->WonPanel)) {
+      s.state = "won";
+      s.prompt = shown(lm->likethegameScreen) ? "like" : shown(lm->rateScreen) ? "rate" : "";
+    } else if (engine.clock().timeScale() == 0.0f) {
+      s.state = "paused";
+    } else {
+      s.state = "playing";
+    }
+  }
+  if (const Player* heroine = engine.findComponent<Player>()) {
+    s.hasHeroine = true;
+    const mir::Vec3 p = heroine->object().position();
+    s.heroinePosition = {p.x, p.y};
+    s.heroineHealth = heroine->currentHealth();
+  }
+  return s;
+}
+
+std::string summaryJson(const AttemptSummary& s) {
+  mir::JsonWriter json(mir::JsonLayout::Pretty);
+  json.beginObject();
+  json.key("scene").value(s.scene);
+  json.key("level").value(s.level);
+  json.key("state").value(s.state);
+  json.key("prompt");
+  if (s.prompt.empty())
+    json.null();
+  else
+    json.value(s.prompt);
+  json.key("current_kills").value(s.current_kills);
+  json.key("killsneeded").value(s.killsneeded);
+  json.key("current_coins").value(s.current_coins);
+  json.key("bonus").value(s.bonus);
+  json.key("heroine");
+  if (s.hasHeroine) {
+    json.beginObject();
+    json.key("x").value(s.heroinePosition.x);
+    json.key("y").value(s.heroinePosition.y);
+    json.key("health").value(s.heroineHealth);
+    json.endObject();
+  } else {
+    json.null();
+  }
+  json.key("TotalCoins").value(s.TotalCoins);
+  json.key("totalLifeKeys").value(s.totalLifeKeys);
+  json.key("maxLevelReached").value(s.maxLevelReached);
+  json.key("frames").value(s.frames);
+  json.endObject();
+  return json.str();
+}
+
+bool PlaySession::step() {
+  const bool goOn = backend_.step();
+  ++levelFrames_;
+  levelNs_ += std::llround(backend_.frameSeconds() * 1e9);
+  return goOn;
+}
+
+double PlaySession::levelSeconds() const noexcept {
+  return static_cast<double>(levelNs_) * 1e-9;
+}
+
+bool PlaySession::reachMenu(int maxFrames) {
+  engine_.loadScene(0);
+  engine_.frame(0.0);  // the first scene in place, its start steps due
+  return runUntil([this] { return engine_.activeSceneName() == kMenuScene; }, maxFrames);
+}
+
+bool PlaySession::enterLevel(int levelNumber, int maxFrames) {
+  startLevelFromMap(levelNumber);
+  const bool entered = runUntil(
+      [this] {
+        const std::string& scene = engine_.activeSceneName();
+        return scene == kLevelScene || scene == kMapScene;
+      },
+      maxFrames);
+  levelFrames_ = 0;
+  levelNs_ = 0;
+  return entered;
+}
+
+std::string_view controlButton(std::string_view control) {
+  static constexpr std::pair<std::string_view, std::string_view> kControls[] = {
+      {"left", "LeftButton"},     {"right", "RightButton"}, {"jump", "JumpButton"},
+      {"attack", "AttackButton"}, {"pause", "PauseButton"},
+  };
+  for (const auto& [name, button] : kControls)
+    if (control == name) return button;
+  return control;
+}
+
+bool PlaySession::apply(const InputAction& action) {
+  const std::string_view button = controlButton(action.control);
+  switch (action.kind) {
+    case InputAction::Kind::Press:
+      return backend_.pressButton(button);
+    case InputAction::Kind::Release:
+      return backend_.releaseButton(button);
+    case InputAction::Kind::Click:
+      return backend_.pressButton(button) && backend_.releaseButton(button) &&
+             backend_.clickButton(button);
+  }
+  return false;
+}
+
+std::int64_t PlaySession::play(const std::vector<InputAction>& script, mir::RunLimits limits) {
+  std::size_t next = 0;
+  std::int64_t frames = 0;
+  const std::int64_t limitNs = std::llround(limits.realSeconds * 1e9);
+  const std::int64_t startNs = levelNs_;
+  while (limits.frames < 0 || frames < limits.frames) {
+    if (limits.realSeconds >= 0.0 && levelNs_ - startNs >= limitNs) break;
+    // Times are compared in whole nanoseconds, as the clock counts.
+    while (next < script.size() && std::llround(script[next].time * 1e9) <= levelNs_) {
+      if (!apply(script[next])) {
+        std::ostringstream miss;
+        miss << "'" << script[next].control << "' at " << script[next].time << " s";
+        missed_.push_back(miss.str());
+      }
+      ++next;
+    }
+    if (!step()) break;
+    ++frames;
+  }
+  return frames;
+}
+
+}  // namespace content

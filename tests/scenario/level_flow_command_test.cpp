@@ -1,0 +1,132 @@
+// `mirendal play --headless --level N ...`: the command runs the game from its first scene into
+// the level, applies the input script and ends with the attempt's summary.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class PlayCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("MIRENDAL_BIN");
+    if (bin == nullptr) GTEST_SKIP() << "MIRENDAL_BIN is not set";
+    binary = bin;
+    std::string pattern = (fs::temp_directory_path() / "mirendal-play-cmd-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!folder.empty()) fs::remove_all(folder, ec);
+  }
+
+  /// Runs `mirendal play --headless` with `arguments` and a data folder of its own.
+  Result play(const std::string& arguments) const {
+    const std::string line = "'" + binary + "' play --headless --data-dir '" +
+                             (folder / "data").string() + "' " + arguments + " >'" +
+                             (folder / "out.txt").string() + "' 2>'" +
+                             (folder / "err.txt").string() + "'";
+    const int status = std::system(line.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(folder / "out.txt"),
+            slurp(folder / "err.txt")};
+  }
+  /// A new script file holding `text`, quoted for the shell.
+  std::string script(const std::string& text) {
+    const fs::path file = folder / ("inputs" + std::to_string(++scripts) + ".txt");
+    std::ofstream(file) << text;
+    return "'" + file.string() + "'";
+  }
+
+  std::string binary;
+  fs::path folder;
+  int scripts = 0;
+};
+
+TEST_F(PlayCommand, PlaysTheScriptInTheLevelAndSummarisesTheAttempt) {
+  struct Case {
+    std::string arguments;
+    const char* scene;
+    int level;
+    const char* state;
+  };
+  const Case cases[] = {
+      {"--level 1 --seconds 1 --json --inputs " +
+           script("# pause half a second in\n0.5 pause click\n"),
+       "Levels", 1, "paused"},
+      {"--level 2 --frames 30 --json --inputs " +
+           script("0.1 pause click\n0.2 ResumeButton click  # back to play\n"),
+       "Levels", 2, "playing"},
+      {"--level 0 --frames 10 --json", "Maps", 0, "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Result r = play(c.arguments);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto json = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << r.out;
+    EXPECT_EQ(json["scene"], c.scene);
+    EXPECT_EQ(json["level"], c.level);
+    EXPECT_EQ(json["state"], c.state);
+    for (const char* member : {"current_kills", "killsneeded", "current_coins", "bonus",
+                               "TotalCoins", "totalLifeKeys", "maxLevelReached"})
+      EXPECT_TRUE(json[member].is_number_integer()) << member;
+    EXPECT_EQ(json["heroine"].is_object(), std::string(c.scene) == "Levels");
+  }
+}
+
+TEST_F(PlayCommand, WithoutAScriptTheHeroineWalksRight) {
+  const Result r = play("--frames 90 --json");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto json = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(json.is_object()) << r.out;
+  EXPECT_EQ(json["level"], 1);
+  EXPECT_GT(json["heroine"]["x"].get<double>(), -11.0);
+  EXPECT_NE(r.err.find("ran 90 frames headless"), std::string::npos) << r.err;
+}
+
+TEST_F(PlayCommand, RejectsBadScriptsAndOptions) {
+  struct Case {
+    std::string arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--inputs " + script("0.5 jump press\n1 jump hold\n"), "line 2"},
+      {"--inputs " + script("soon jump press\n"), "line 1"},
+      {"--inputs '" + (folder / "missing.txt").string() + "'", "cannot be read"},
+      {"--level -1", "--level"},
+      {"--frames 10 --seconds 1", "not both"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Result r = play(c.arguments);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
