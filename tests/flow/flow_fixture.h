@@ -30,6 +30,7 @@
 #include "services/ads/show_ads.h"
 #include "services/analytics/data_analysis.h"
 #include "services/game_services/g_services.h"
+#include "support/game_instances.h"
 
 namespace flow_test {
 
@@ -78,10 +79,7 @@ class FlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetInstances();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "mirendal-flow-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
+    folder = test::makeTempFolder("mirendal-flow");
     mir::EngineConfig config;
     config.dataFolder = folder;
     engine = std::make_unique<mir::Engine>(config);
@@ -108,17 +106,7 @@ class FlowTest : public ::testing::Test {
     std::filesystem::remove_all(folder, ec);
   }
 
-  static void resetInstances() {
-    saveData::Instance = {};
-    GameManager::Instance = {};
-    uiHandler::Instance = {};
-    LevelManager::Instance = {};
-    LevelSelector::Instance = {};
-    dataAnalysis::instance = {};
-    gServices::Instance = {};
-    showAds::Instance = {};
-    Player::Instance = {};
-  }
+  static void resetInstances() { test::resetGameInstances(); }
 
   /// A level manager wired like the level scene's, on a root object "LevelScene" that holds
   /// its hidden panels and labels (removing it removes them all). `withCountdowns` puts a

@@ -25,6 +25,7 @@
 #include "services/ads/show_ads.h"
 #include "services/analytics/data_analysis.h"
 #include "services/game_services/g_services.h"
+#include "support/game_instances.h"
 
 namespace progress_test {
 
@@ -136,10 +137,7 @@ class ProgressTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetInstances();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "mirendal-progress-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
+    folder = test::makeTempFolder("mirendal-progress");
     mir::EngineConfig config;
     config.dataFolder = folder;
     engine = std::make_unique<mir::Engine>(config);
@@ -154,16 +152,7 @@ class ProgressTest : public ::testing::Test {
     std::filesystem::remove_all(folder, ec);
   }
 
-  static void resetInstances() {
-    saveData::Instance = {};
-    GameManager::Instance = {};
-    uiHandler::Instance = {};
-    LevelManager::Instance = {};
-    LevelSelector::Instance = {};
-    dataAnalysis::instance = {};
-    gServices::Instance = {};
-    showAds::Instance = {};
-  }
+  static void resetInstances() { test::resetGameInstances(); }
 
   /// A new persistence manager on its own object (its creation loads the save file).
   saveData& createSaveData() { return engine->createObject("Persistence").add<saveData>(); }

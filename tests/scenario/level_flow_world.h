@@ -36,6 +36,7 @@
 #include "services/ads/show_ads.h"
 #include "services/analytics/data_analysis.h"
 #include "services/game_services/g_services.h"
+#include "support/game_instances.h"
 
 namespace level_flow {
 
@@ -45,10 +46,7 @@ class GameRun {
 
   GameRun() {
     resetInstances();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "mirendal-flow-run-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary folder";
-    folder = pattern;
+    folder = test::makeTempFolder("mirendal-flow-run");
     mir::EngineConfig config;
     config.dataFolder = folder;
     engine = std::make_unique<mir::Engine>(config);
@@ -74,19 +72,7 @@ class GameRun {
     std::filesystem::remove_all(folder, ec);
   }
 
-  static void resetInstances() {
-    saveData::Instance = {};
-    GameManager::Instance = {};
-    LevelSelector::Instance = {};
-    dataAnalysis::instance = {};
-    gServices::Instance = {};
-    showAds::Instance = {};
-    LevelManager::Instance = {};
-    uiHandler::Instance = {};
-    audioManager::Instance = {};
-    Player::Instance = {};
-    CompletedLevelTrigger::Instance = {};
-  }
+  static void resetInstances() { test::resetGameInstances(); }
 
   /// From the first scene to the menu.
   [[nodiscard]] bool boot() { return session->reachMenu(); }

@@ -46,6 +46,7 @@
 #include "progress/save_data.h"
 #include "progress/weapon_data.h"
 #include "services/game_services/g_services.h"
+#include "support/game_instances.h"
 
 namespace test {
 
@@ -78,10 +79,7 @@ class PlayWorld {
 
   PlayWorld() {
     resetInstances();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "mirendal-play-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary folder";
-    folder = pattern;
+    folder = test::makeTempFolder("mirendal-play");
     mir::EngineConfig config;
     config.dataFolder = folder;
     engine = std::make_unique<mir::Engine>(config);
@@ -106,16 +104,7 @@ class PlayWorld {
     std::filesystem::remove_all(folder, ec);
   }
 
-  static void resetInstances() {
-    saveData::Instance = {};
-    GameManager::Instance = {};
-    LevelManager::Instance = {};
-    uiHandler::Instance = {};
-    audioManager::Instance = {};
-    gServices::Instance = {};
-    Player::Instance = {};
-    CompletedLevelTrigger::Instance = {};
-  }
+  static void resetInstances() { test::resetGameInstances(); }
 
   PlayerData& record() { return save->mData; }
   /// The record in the save file (a new record when there is none or it does not decode).

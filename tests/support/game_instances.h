@@ -1,0 +1,49 @@
+#pragma once
+// Test fixtures' shared set-up: every class-wide Instance emptied, and a private data folder.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "flow/level_manager.h"
+#include "menus/audio_manager.h"
+#include "menus/level_selector.h"
+#include "menus/ui_handler.h"
+#include "play/completed_level_trigger.h"
+#include "play/player.h"
+#include "progress/game_manager.h"
+#include "progress/save_data.h"
+#include "services/ads/show_ads.h"
+#include "services/analytics/data_analysis.h"
+#include "services/game_services/g_services.h"
+
+namespace test {
+
+/// Empties every class-wide Instance of the game, so no case sees another case's managers.
+inline void resetGameInstances() {
+  saveData::Instance = {};
+  GameManager::Instance = {};
+  uiHandler::Instance = {};
+  LevelManager::Instance = {};
+  LevelSelector::Instance = {};
+  dataAnalysis::instance = {};
+  gServices::Instance = {};
+  showAds::Instance = {};
+  audioManager::Instance = {};
+  Player::Instance = {};
+  CompletedLevelTrigger::Instance = {};
+}
+
+/// A new empty folder under the system's temporary folder, named after `prefix`.
+inline std::filesystem::path makeTempFolder(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "cannot make a temporary folder for " << prefix;
+    return {};
+  }
+  return pattern;
+}
+
+}  // namespace test
