@@ -138,7 +138,8 @@ TEST_F(LifecycleTest, InactiveObjectGetsNoCreateUntilShownAndShowAgainRunsOnlyEn
   parent.setActive(true);
   EXPECT_EQ(journal->back(), "r.enable");
   engine.frame(kFrame);
-  EXPECT_EQ(std::count(journal->begin(), journal->end(), "r.start"), 1) << "shown again: no second start";
+  EXPECT_EQ(std::count(journal->begin(), journal->end(), "r.start"), 1)
+      << "shown again: no second start";
   EXPECT_EQ(r.frames, 2);
 }
 
@@ -239,8 +240,10 @@ TEST_F(LifecycleTest, ObjectRemovedDuringItsOwnCreateGetsOnlyItsDestroyStep) {
 }
 
 TEST_F(LifecycleTest, SceneLoadReportsProgressThenReplacesTheOldSceneBeforeCreatingTheNew) {
-  engine.registerScene("A", [this](mir::Engine& e) { e.createObject("a").add<Recorder>(journal, "a"); });
-  engine.registerScene("B", [this](mir::Engine& e) { e.createObject("b").add<Recorder>(journal, "b"); });
+  engine.registerScene("A",
+                       [this](mir::Engine& e) { e.createObject("a").add<Recorder>(journal, "a"); });
+  engine.registerScene("B",
+                       [this](mir::Engine& e) { e.createObject("b").add<Recorder>(journal, "b"); });
   engine.activateSceneNow("A");
   engine.frame(kFrame);
   auto load = engine.loadSceneAsync("B");

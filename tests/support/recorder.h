@@ -12,13 +12,16 @@ namespace test {
 
 using Journal = std::shared_ptr<std::vector<std::string>>;
 
-inline Journal makeJournal() { return std::make_shared<std::vector<std::string>>(); }
+inline Journal makeJournal() {
+  return std::make_shared<std::vector<std::string>>();
+}
 
 class Recorder : public mir::Component {
   MIR_COMPONENT(Recorder)
  public:
   Recorder() = default;
-  Recorder(Journal journal, std::string label) : journal_(std::move(journal)), label_(std::move(label)) {}
+  Recorder(Journal journal, std::string label)
+      : journal_(std::move(journal)), label_(std::move(label)) {}
 
   void onCreate() override { note("create"); }
   void onEnable() override { note("enable"); }

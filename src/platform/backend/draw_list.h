@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/math.h"
 #include "platform/engine/colour.h"
+#include "platform/engine/math.h"
 #include "platform/ui/widget.h"
 
 namespace mir {

@@ -107,9 +107,11 @@ class Component : public Referable {
 }  // namespace mir
 
 /// Declares the copy and type-name hooks of a component class.
-#define MIR_COMPONENT(ClassName)                                            \
- public:                                                                    \
+#define MIR_COMPONENT(ClassName)                                           \
+ public:                                                                   \
   [[nodiscard]] std::unique_ptr<::mir::Component> clone() const override { \
-    return std::make_unique<ClassName>(*this);                              \
-  }                                                                         \
-  [[nodiscard]] const char* typeName() const override { return #ClassName; }
+    return std::make_unique<ClassName>(*this);                             \
+  }                                                                        \
+  [[nodiscard]] const char* typeName() const override {                    \
+    return #ClassName;                                                     \
+  }

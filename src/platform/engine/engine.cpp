@@ -50,7 +50,8 @@ class TreeRemap final : public detail::RefRemapContext {
 /// Installs a remap context for one copy, restoring the previous one afterwards.
 class RemapScope {
  public:
-  explicit RemapScope(detail::RefRemapContext* ctx) : previous_(detail::RefRemapContext::current()) {
+  explicit RemapScope(detail::RefRemapContext* ctx)
+      : previous_(detail::RefRemapContext::current()) {
     detail::RefRemapContext::current() = ctx;
   }
   ~RemapScope() { detail::RefRemapContext::current() = previous_; }
@@ -151,7 +152,9 @@ void Engine::remove(Component& component) {
   removedComponents_.push_back(&component);
 }
 
-void Engine::keepAcrossLoads(Object& object) { object.root().survives_ = true; }
+void Engine::keepAcrossLoads(Object& object) {
+  object.root().survives_ = true;
+}
 
 Object* Engine::find(std::string_view name) const {
   for (const auto& o : objects_)
@@ -190,7 +193,8 @@ std::vector<Object*> Engine::rootObjects() const {
 
 Object& Engine::copyTree(const Object& source, Object* parent, bool asTemplate,
                          std::vector<Object*>& created) {
-  Object& copy = asTemplate ? createTemplate(source.name_, parent) : createObject(source.name_, parent);
+  Object& copy =
+      asTemplate ? createTemplate(source.name_, parent) : createObject(source.name_, parent);
   copy.tag_ = source.tag_;
   copy.layer_ = source.layer_;
   copy.activeSelf_ = source.activeSelf_;
@@ -320,7 +324,9 @@ void Engine::runPendingStarts() {
   }
 }
 
-void Engine::beginBatch() { ++batchDepth_; }
+void Engine::beginBatch() {
+  ++batchDepth_;
+}
 
 void Engine::endBatch() {
   if (--batchDepth_ > 0) return;
@@ -398,7 +404,9 @@ void Engine::physicsStep() {
   clock_.inStep_ = false;
 }
 
-void Engine::postInput(std::function<void()> event) { inputEvents_.push_back(std::move(event)); }
+void Engine::postInput(std::function<void()> event) {
+  inputEvents_.push_back(std::move(event));
+}
 
 void Engine::quit() {
   if (quit_) return;
@@ -469,9 +477,11 @@ void Engine::destroyRemoved() {
   for (const Component* c : freedComponents) {
     Object& o = c->object();
     if (freedObjects.count(&o) == 0)
-      std::erase_if(o.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+      std::erase_if(o.components_,
+                    [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
   }
-  std::erase_if(objects_, [&](const std::unique_ptr<Object>& o) { return freedObjects.count(o.get()) > 0; });
+  std::erase_if(objects_,
+                [&](const std::unique_ptr<Object>& o) { return freedObjects.count(o.get()) > 0; });
 }
 
 // ---- routines -----------------------------------------------------------------------------
@@ -535,10 +545,18 @@ void Engine::resumeRoutines() {
     auto& p = slot.handle.promise();
     bool ready = false;
     switch (p.wait) {
-      case Routine::Wait::None: ready = true; break;
-      case Routine::Wait::Seconds: ready = clock_.timeSeconds() >= p.until; break;
-      case Routine::Wait::NextFrame: ready = clock_.frameCount_ > p.frame; break;
-      case Routine::Wait::Until: ready = !p.ready || p.ready(); break;
+      case Routine::Wait::None:
+        ready = true;
+        break;
+      case Routine::Wait::Seconds:
+        ready = clock_.timeSeconds() >= p.until;
+        break;
+      case Routine::Wait::NextFrame:
+        ready = clock_.frameCount_ > p.frame;
+        break;
+      case Routine::Wait::Until:
+        ready = !p.ready || p.ready();
+        break;
     }
     if (ready) resumeSlot(slot);
   }
@@ -575,7 +593,8 @@ std::shared_ptr<SceneLoad> Engine::loadSceneAsync(const std::string& name) {
 
 std::shared_ptr<SceneLoad> Engine::loadSceneAsync(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= scenes_.size()) {
-    log_.write("Scene index " + std::to_string(index) + " couldn't be loaded because it is not registered");
+    log_.write("Scene index " + std::to_string(index) +
+               " couldn't be loaded because it is not registered");
     return nullptr;
   }
   auto load = std::make_shared<SceneLoad>();
@@ -610,7 +629,8 @@ void Engine::advanceLoads() {
   if (load->framesLeft_ > 0) {
     --load->framesLeft_;
     const int total = std::max(1, config_.sceneLoadFrames);
-    load->progress_ = 0.9f * static_cast<float>(total - load->framesLeft_) / static_cast<float>(total);
+    load->progress_ =
+        0.9f * static_cast<float>(total - load->framesLeft_) / static_cast<float>(total);
     return;
   }
   loads_.erase(loads_.begin());

@@ -127,8 +127,7 @@ class Engine {
                       Object* parent = nullptr);
   /// Copy through a component: returns the copy's matching component.
   template <class T>
-  T& instantiate(const T& source, Vec3 position, float rotationY = 0.0f,
-                 Object* parent = nullptr) {
+  T& instantiate(const T& source, Vec3 position, float rotationY = 0.0f, Object* parent = nullptr) {
     const Object& from = source.object();
     std::size_t index = 0;
     for (; index < from.components().size(); ++index)
@@ -253,11 +252,11 @@ class Engine {
 
   std::vector<std::unique_ptr<Object>> objects_;    // scene objects, creation order
   std::vector<std::unique_ptr<Object>> templates_;  // template objects
-  std::vector<Component*> components_;             // live components, creation order
-  std::vector<Component*> stepList_;               // components that may have a physics step
-  std::vector<Component*> frameList_;              // components that may have a frame step
-  std::vector<Object*> removedObjects_;            // removed roots of subtrees, awaiting destroy
-  std::vector<Component*> removedComponents_;      // components removed on their own
+  std::vector<Component*> components_;              // live components, creation order
+  std::vector<Component*> stepList_;                // components that may have a physics step
+  std::vector<Component*> frameList_;               // components that may have a frame step
+  std::vector<Object*> removedObjects_;             // removed roots of subtrees, awaiting destroy
+  std::vector<Component*> removedComponents_;       // components removed on their own
   std::vector<Component*> pendingStarts_;
   std::vector<Object*> batchObjects_;
   std::vector<Object*> freeList_;

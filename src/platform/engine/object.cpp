@@ -106,7 +106,9 @@ bool facesLeft(float degrees) {
 }
 }  // namespace
 
-void Object::setLocalRotationY(float degrees) { localMirrored_ = facesLeft(degrees); }
+void Object::setLocalRotationY(float degrees) {
+  localMirrored_ = facesLeft(degrees);
+}
 
 void Object::setRotationY(float degrees) {
   const bool parentMirror = parent_ != nullptr && parent_->mirrored();

@@ -10,7 +10,9 @@ std::uint64_t splitMix64(std::uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+std::uint64_t rotl(std::uint64_t x, int k) {
+  return (x << k) | (x >> (64 - k));
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ std::int32_t Random::range(std::int32_t lo, std::int32_t hi) {
   // Multiply-shift reduction of the top 32 bits: fixed arithmetic, no library algorithm.
   const std::uint64_t r = next() >> 32;
   const std::uint64_t offset = (r * span) >> 32;
-  return static_cast<std::int32_t>(static_cast<std::int64_t>(lo) + static_cast<std::int64_t>(offset));
+  return static_cast<std::int32_t>(static_cast<std::int64_t>(lo) +
+                                   static_cast<std::int64_t>(offset));
 }
 
 float Random::rangeFloat(float lo, float hi) {

@@ -104,7 +104,9 @@ class Ref {
   bool operator==(const T* p) const noexcept { return get() == p; }
 
   /// Internal: the anchor and raw pointer, for conversions.
-  [[nodiscard]] const std::shared_ptr<detail::Anchor>& anchorPtr() const noexcept { return anchor_; }
+  [[nodiscard]] const std::shared_ptr<detail::Anchor>& anchorPtr() const noexcept {
+    return anchor_;
+  }
   [[nodiscard]] T* rawPtr() const noexcept { return ptr_; }
 
  private:

@@ -22,8 +22,8 @@ void Routine::promise_type::unhandled_exception() noexcept {
 void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
   auto& p = h.promise();
   p.wait = Routine::Wait::Seconds;
-  p.until = (p.engine != nullptr ? p.engine->clock().timeSeconds() : 0.0) +
-            static_cast<double>(seconds);
+  p.until =
+      (p.engine != nullptr ? p.engine->clock().timeSeconds() : 0.0) + static_cast<double>(seconds);
 }
 
 void NextFrame::await_suspend(Routine::Handle h) const noexcept {

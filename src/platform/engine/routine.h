@@ -33,9 +33,9 @@ class Routine {
   struct promise_type {
     Engine* engine = nullptr;
     Wait wait = Wait::None;
-    double until = 0.0;              // game-clock time (Seconds)
-    std::uint64_t frame = 0;         // frame number when the wait began (NextFrame)
-    std::function<bool()> ready;     // condition (Until)
+    double until = 0.0;           // game-clock time (Seconds)
+    std::uint64_t frame = 0;      // frame number when the wait began (NextFrame)
+    std::function<bool()> ready;  // condition (Until)
 
     Routine get_return_object() {
       return Routine(std::coroutine_handle<promise_type>::from_promise(*this));

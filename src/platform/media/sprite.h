@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "platform/engine/colour.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
-#include "platform/engine/colour.h"
 
 namespace mir {
 

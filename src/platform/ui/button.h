@@ -7,8 +7,8 @@
 // active in the hierarchy ignores them. Press and release serve hold controls (move left while
 // held).
 
-#include "platform/engine/ref.h"
 #include "platform/engine/colour.h"
+#include "platform/engine/ref.h"
 #include "platform/ui/listener_list.h"
 #include "platform/ui/widget.h"
 

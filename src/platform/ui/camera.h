@@ -6,9 +6,9 @@
 // front of the camera (a point's z minus the camera's z). A camera at z = -10 sees the game's
 // plane z = 0 at depth 10.
 
+#include "platform/engine/colour.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
-#include "platform/engine/colour.h"
 
 namespace mir {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/engine/ref.h"
 #include "platform/engine/colour.h"
+#include "platform/engine/ref.h"
 #include "platform/ui/widget.h"
 
 namespace mir {

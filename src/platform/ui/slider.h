@@ -1,8 +1,8 @@
 #pragma once
 // A slider widget: shows a fraction from 0 to 1 as a filled bar (health, loading progress).
 
-#include "platform/engine/ref.h"
 #include "platform/engine/colour.h"
+#include "platform/engine/ref.h"
 #include "platform/ui/widget.h"
 
 namespace mir {
