@@ -25,6 +25,7 @@
 #include "platform/physics/rigidbody.h"
 
 #include "paired_steps.h"
+#include "raw_box2d.h"
 
 namespace {
 
@@ -185,20 +186,7 @@ constexpr std::uint16_t kTriggerBit = 1 << 1;
 constexpr std::uint16_t kEnemyBit = 1 << 2;
 constexpr std::uint16_t kPlayerBit = 1 << 3;
 
-class RawClosest final : public b2RayCastCallback {
- public:
-  explicit RawClosest(std::uint16_t mask) : mask_(mask) {}
-  float ReportFixture(b2Fixture* fixture, const b2Vec2& /*point*/, const b2Vec2& /*normal*/,
-                      float fraction) override {
-    if ((fixture->GetFilterData().categoryBits & mask_) == 0) return -1.0f;
-    hit = true;
-    return fraction;
-  }
-  bool hit = false;
-
- private:
-  std::uint16_t mask_;
-};
+using bench::RawClosest;
 
 struct RawMover {
   b2Body* body;

@@ -37,6 +37,7 @@
 #include "progress/save_data.h"
 
 #include "paired_steps.h"
+#include "raw_box2d.h"
 
 namespace {
 
@@ -94,20 +95,7 @@ class Game {
 
 // ---- the raw side -------------------------------------------------------------------------
 
-class RawClosest final : public b2RayCastCallback {
- public:
-  explicit RawClosest(std::uint16_t mask) : mask_(mask) {}
-  float ReportFixture(b2Fixture* fixture, const b2Vec2& /*point*/, const b2Vec2& /*normal*/,
-                      float fraction) override {
-    if ((fixture->GetFilterData().categoryBits & mask_) == 0) return -1.0f;
-    hit = true;
-    return fraction;
-  }
-  bool hit = false;
-
- private:
-  std::uint16_t mask_;
-};
+using bench::RawClosest;
 
 struct RawEnemy {
   b2Body* body;
