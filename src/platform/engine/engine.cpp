@@ -91,8 +91,6 @@ Object& Engine::createObject(std::string name, Object* parent) {
   if (parent != nullptr && (parent->isTemplate() || parent->removed())) parent = nullptr;
   std::unique_ptr<Object> owned(new Object(*this, std::move(name), false));
   Object& o = *owned;
-  o.order_ = nextOrder_++;
-  o.sceneId_ = sceneSerial_;
   if (parent != nullptr) {
     o.parent_ = parent;
     parent->children_.push_back(&o);
@@ -109,7 +107,6 @@ Object& Engine::createObject(std::string name, Object* parent) {
 Object& Engine::createTemplate(std::string name, Object* parent) {
   std::unique_ptr<Object> owned(new Object(*this, std::move(name), true));
   Object& o = *owned;
-  o.order_ = nextOrder_++;
   if (parent != nullptr && parent->isTemplate()) {
     o.parent_ = parent;
     parent->children_.push_back(&o);
@@ -342,7 +339,6 @@ void Engine::endBatch() {
 
 void Engine::frame(double realSeconds) {
   if (quit_) return;
-  inFrame_ = true;
   if (!(realSeconds >= 0.0)) realSeconds = 0.0;
   realSeconds = std::min(realSeconds, config_.maxFrameSeconds);
   const auto realNs = static_cast<std::int64_t>(std::llround(realSeconds * 1e9));
@@ -385,7 +381,6 @@ void Engine::frame(double realSeconds) {
   mainQueue_.drain();
   advanceLoads();
   destroyRemoved();
-  inFrame_ = false;
 }
 
 void Engine::physicsStep() {
@@ -656,7 +651,6 @@ void Engine::activate(int index) {
   const SceneDef& def = scenes_[static_cast<std::size_t>(index)];
   activeScene_ = def.name;
   activeSceneIndex_ = index;
-  ++sceneSerial_;
   beginBatch();
   if (def.build) def.build(*this);
   endBatch();

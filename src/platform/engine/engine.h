@@ -259,11 +259,8 @@ class Engine {
   std::vector<Component*> removedComponents_;       // components removed on their own
   std::vector<Component*> pendingStarts_;
   std::vector<Object*> batchObjects_;
-  std::vector<Object*> freeList_;
   int batchDepth_ = 0;
-  std::uint64_t nextOrder_ = 1;
   bool quit_ = false;
-  bool inFrame_ = false;
 
   std::vector<std::unique_ptr<RoutineSlot>> routines_;
   std::uint64_t nextRoutineId_ = 1;
@@ -271,7 +268,6 @@ class Engine {
   std::vector<SceneDef> scenes_;
   std::string activeScene_;
   int activeSceneIndex_ = -1;
-  int sceneSerial_ = 0;
   std::vector<std::shared_ptr<SceneLoad>> loads_;
 
   std::vector<std::function<void()>> inputEvents_;

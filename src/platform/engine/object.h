@@ -167,8 +167,6 @@ class Object final : public Referable {
   bool activeInHierarchy_ = false;
   bool survives_ = false;
   bool inBatch_ = false;     // created during a scene build or copy; lifecycle runs at its end
-  std::uint64_t order_ = 0;  // creation sequence, for stable lookups
-  int sceneId_ = 0;
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   std::vector<std::unique_ptr<Component>> components_;
