@@ -45,10 +45,11 @@ class PlayCommand : public ::testing::Test {
     if (!folder.empty()) fs::remove_all(folder, ec);
   }
 
-  /// Runs `mirendal play --headless` with `arguments` and a data folder of its own.
-  Result play(const std::string& arguments) const {
+  /// Runs `mirendal play --headless` with `arguments` and the data folder `data` (a folder
+  /// of its own under the test's folder).
+  Result play(const std::string& arguments, const std::string& data = "data") const {
     const std::string line = "'" + binary + "' play --headless --data-dir '" +
-                             (folder / "data").string() + "' " + arguments + " >'" +
+                             (folder / data).string() + "' " + arguments + " >'" +
                              (folder / "out.txt").string() + "' 2>'" +
                              (folder / "err.txt").string() + "'";
     const int status = std::system(line.c_str());
@@ -127,6 +128,28 @@ TEST_F(PlayCommand, RejectsBadScriptsAndOptions) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+TEST_F(PlayCommand, TheSameSeedAndInputsGiveTheSameRunLogAndRecord) {
+  // Short steps right with an attack after each: she meets the enemies, kills one, is hit and
+  // reaches the level end, so the run touches physics, the enemy machine, pickups and saves.
+  std::string steps;
+  for (int i = 0; i < 12; ++i) {
+    const double t = 0.3 * i;
+    steps += std::to_string(t) + " right press\n" + std::to_string(t + 0.05) + " right release\n" +
+             std::to_string(t + 0.1) + " attack click\n";
+  }
+  const std::string arguments = "--level 1 --seconds 4 --seed 7 --json --inputs " + script(steps);
+  const Result first = play(arguments, "first");
+  const Result second = play(arguments, "second");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(first.out, second.out) << "the same summary";
+  EXPECT_EQ(nlohmann::json::parse(first.out)["current_kills"], 1) << first.out;
+  EXPECT_EQ(first.err, second.err) << "the same log";
+  const std::string record = slurp(folder / "first" / "playerData.data");
+  EXPECT_FALSE(record.empty());
+  EXPECT_EQ(record, slurp(folder / "second" / "playerData.data")) << "the same saved record";
 }
 
 }  // namespace
