@@ -80,11 +80,7 @@ class FlowTest : public ::testing::Test {
   void SetUp() override {
     resetInstances();
     folder = test::makeTempFolder("mirendal-flow");
-    mir::EngineConfig config;
-    config.dataFolder = folder;
-    engine = std::make_unique<mir::Engine>(config);
-    engine->log().setSink(nullptr);
-    engine->log().startCapture();
+    engine = test::makeQuietEngine(folder);
     engine->installService(std::make_unique<StorePage>("https://store.example/mirendal",
                                                        [this](const std::string& address) {
                                                          opened.push_back(address);

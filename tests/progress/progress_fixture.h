@@ -138,11 +138,7 @@ class ProgressTest : public ::testing::Test {
   void SetUp() override {
     resetInstances();
     folder = test::makeTempFolder("mirendal-progress");
-    mir::EngineConfig config;
-    config.dataFolder = folder;
-    engine = std::make_unique<mir::Engine>(config);
-    engine->log().setSink(nullptr);
-    engine->log().startCapture();
+    engine = test::makeQuietEngine(folder);
   }
 
   void TearDown() override {

@@ -47,11 +47,7 @@ class GameRun {
   GameRun() {
     resetInstances();
     folder = test::makeTempFolder("mirendal-flow-run");
-    mir::EngineConfig config;
-    config.dataFolder = folder;
-    engine = std::make_unique<mir::Engine>(config);
-    engine->log().setSink(nullptr);
-    engine->log().startCapture();
+    engine = test::makeQuietEngine(folder);
     content::registerGameScenes(*engine);
     engine->installService(std::make_unique<StorePage>("https://store.example/mirendal",
                                                        [this](const std::string& address) {

@@ -1,16 +1,19 @@
 #pragma once
-// Test fixtures' shared set-up: every class-wide Instance emptied, and a private data folder.
+// Test fixtures' shared set-up: every class-wide Instance emptied, a private data folder, and
+// an engine that keeps its log for the test.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "flow/level_manager.h"
 #include "menus/audio_manager.h"
 #include "menus/level_selector.h"
 #include "menus/ui_handler.h"
+#include "platform/engine/engine.h"
 #include "play/completed_level_trigger.h"
 #include "play/player.h"
 #include "progress/game_manager.h"
@@ -44,6 +47,16 @@ inline std::filesystem::path makeTempFolder(const std::string& prefix) {
     return {};
   }
   return pattern;
+}
+
+/// An engine whose persistent data folder is `folder` and whose log is captured, not printed.
+inline std::unique_ptr<mir::Engine> makeQuietEngine(const std::filesystem::path& folder) {
+  mir::EngineConfig config;
+  config.dataFolder = folder;
+  auto engine = std::make_unique<mir::Engine>(config);
+  engine->log().setSink(nullptr);
+  engine->log().startCapture();
+  return engine;
 }
 
 }  // namespace test

@@ -80,11 +80,7 @@ class PlayWorld {
   PlayWorld() {
     resetInstances();
     folder = test::makeTempFolder("mirendal-play");
-    mir::EngineConfig config;
-    config.dataFolder = folder;
-    engine = std::make_unique<mir::Engine>(config);
-    engine->log().setSink(nullptr);
-    engine->log().startCapture();
+    engine = test::makeQuietEngine(folder);
     content::configurePlayPhysics(*engine);
     physics = mir::PhysicsWorld::of(*engine);
     save = &engine->createObject("Persistence").add<saveData>();
