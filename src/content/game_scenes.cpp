@@ -7,7 +7,7 @@
 #include "content/level_templates.h"
 #include "content/loading_canvas.h"
 #include "content/ui_kit.h"
-#include "menus/level_selector.h"
+#include "loading/level_selector.h"
 #include "menus/pre_loader.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/camera.h"

@@ -6,7 +6,7 @@
 #include "flow/store_page.h"
 #include "flow/timer_end_game.h"
 #include "level/level_generator.h"
-#include "menus/level_selector.h"
+#include "loading/level_selector.h"
 #include "play/player.h"
 #include "progress/clamped_int.h"
 #include "progress/game_manager.h"

@@ -4,7 +4,11 @@
 #include <string>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/listener.h"
 #include "platform/ui/text.h"
+#include "play/level_listener.h"
+#include "progress/level_counts_listener.h"
+#include "services/ads/video_revive_listener.h"
 
 /// Runs one attempt at a level in the level scene: counts the coins and kills of the attempt and
 /// shows the kill goal, pauses and resumes, restarts, moves on to the next level (refusing the
@@ -14,11 +18,19 @@
 /// keys move through the game manager; scenes load through the scene loader.
 ///
 /// One per level scene; it publishes itself in `Instance` at creation (the newest copy wins).
-class LevelManager : public mir::Component {
+/// The actors of play, the game manager and the rewarded videos reach it through the listener
+/// interfaces it implements; the fields they share (whether enemies may act, the coins and
+/// kills of the attempt, the kill goal and its panel) live in those interfaces.
+class LevelManager : public mir::Component,
+                     public LevelListener,
+                     public LevelCountsListener,
+                     public VideoReviveListener {
   MIR_COMPONENT(LevelManager)
  public:
   /// The level manager of the running level scene.
-  static inline mir::Ref<LevelManager> Instance;
+  static inline mir::Published<LevelManager, LevelListener, LevelCountsListener,
+                               VideoReviveListener>
+      Instance;
 
   /// Seconds of the revive countdown (the countdown adds 1).
   float afterDeathTimer = 5.0f;
@@ -42,8 +54,6 @@ class LevelManager : public mir::Component {
   mir::Ref<mir::Object> enoughMoneyPanel;
   /// Revive offer when neither is possible.
   mir::Ref<mir::Object> noKeyNoMoneyPanel;
-  /// Enemies act only while it is true: false from a death until a revive.
-  bool EnemeyCanMove = true;
   /// Results on the win screen.
   mir::Ref<mir::Text> winCollectedCoinsText;
   mir::Ref<mir::Text> winKilledEnemiesText;
@@ -56,16 +66,8 @@ class LevelManager : public mir::Component {
   mir::Ref<mir::Text> numberOfKilledEnemiesText;
   /// In-level display of the kill goal.
   mir::Ref<mir::Text> numberOfEnemyKillsNeededText;
-  /// Coins collected in this attempt (already doubled).
-  int current_coins = 0;
-  /// Enemies killed in this attempt.
-  int current_kills = 0;
   /// Kill bonus of this attempt, in coins.
   int bonus = 0;
-  /// Kills needed to finish the level (the level construction sets it).
-  int killsneeded = 0;
-  /// Shown by the level-end trigger when kills are missing.
-  mir::Ref<mir::Object> KillAllEnemyPanel;
   /// Coin price of a revive key in this attempt: +50 per key bought while below 500.
   int keyPrice = 200;
   /// Keys that a key revive costs in this attempt: +1 per use while below 5.
@@ -90,25 +92,25 @@ class LevelManager : public mir::Component {
   void NextLevel();
 
   /// A coin pickup of this attempt (called by the game manager).
-  void increase_current_coins(int value);
+  void increase_current_coins(int value) override;
   /// A kill of this attempt (called by the game manager); refreshes the kill display.
-  void increase_current_enemy_kills();
+  void increase_current_enemy_kills() override;
 
   /// The win: pause, log, then the like prompt when it is due, else the results and the bonus.
   /// Virtual so that tests can watch the call.
-  virtual void LevelWon(const std::string& lName);
+  void LevelWon(const std::string& lName) override;
   /// Finishes a win: results, bonus paid, win screen.
   void completeLevelWonFunction();
   /// The heroine died: enemies stop, the results, the revive offer and the countdown. Virtual so
   /// that tests can watch the call.
-  virtual void LevelLost();
+  void LevelLost() override;
 
   /// Revive with a key bought for `keyPrice` coins.
   void ReviveWithNoKey();
   /// Revive with `keysToUse` life keys.
   void ActuallyUseKey();
   /// Revive after a completed revive video (virtual so that tests can watch the call).
-  virtual void RevieveWithVideo();
+  void RevieveWithVideo() override;
 
   /// Refreshes the coin and key displays.
   void RefreshUIValues();
@@ -124,7 +126,7 @@ class LevelManager : public mir::Component {
   /// Recomputes `bonus` and writes the six result labels.
   void write_on_extra_info_screen();
   /// Writes the kill goal and the kill count.
-  virtual void Update_enemies_Text();
+  void Update_enemies_Text() override;
 
   /// The kill bonus of `kills` kills with `needed` needed: 20 a kill, 50 more a kill beyond
   /// the goal.

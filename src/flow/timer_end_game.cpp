@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "menus/ui_handler.h"
+#include "flow/countdown_screen_listener.h"
+#include "platform/engine/listener.h"
 #include "progress/game_manager.h"
 #include "progress/save_data.h"
 #include "services/analytics/data_analysis.h"
@@ -37,7 +38,7 @@ void TimerEndGame::CountDown() {
   const int level = saveData::Instance ? saveData::Instance->currentLevelNumber : 0;
   if (dataAnalysis::instance)
     dataAnalysis::instance->setLevel_CompletedEvent("L" + std::to_string(level), false);
-  if (uiHandler::Instance) uiHandler::Instance->closeadFailed();
+  if (CountdownScreenListener* ui = mir::listener<CountdownScreenListener>()) ui->closeadFailed();
   mir::setActive(loseScreen, true);
   count = false;
 }

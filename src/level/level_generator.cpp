@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "flow/level_manager.h"
+#include "platform/engine/listener.h"
 #include "play/enemy.h"
+#include "play/level_listener.h"
 #include "progress/save_data.h"
 
 namespace {
@@ -144,7 +145,7 @@ void LevelGenerator::selectEnemyKind() {
 }
 
 void LevelGenerator::handOverKills(int kills) const {
-  LevelManager* manager = LevelManager::Instance.get();
+  LevelListener* manager = mir::listener<LevelListener>();
   if (manager == nullptr) return;
   manager->killsneeded = kills;
   manager->Update_enemies_Text();

@@ -1,6 +1,6 @@
 #include "menus/pre_loader.h"
 
-#include "menus/level_selector.h"
+#include "loading/level_selector.h"
 
 void PreLoader::onStart() {
   if (!LevelSelector::Instance) return log("NULL ERROR HANDELED CHECK IT OUT");

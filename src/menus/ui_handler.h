@@ -1,28 +1,38 @@
 #pragma once
 // Shell: the screen controller of menus and levels. The menus work completes this class.
-// The operations that the game manager and the saves call exist already, doing nothing yet;
-// they are virtual so that tests can watch the calls.
+// The operations that the game manager, the saves, the countdown and the rewarded videos call
+// exist already, doing nothing yet; they are virtual so that tests can watch the calls.
 
+#include "flow/countdown_screen_listener.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/listener.h"
+#include "progress/progress_screen_listener.h"
+#include "services/ads/ads_screen_listener.h"
 
-class uiHandler : public mir::Component {
+class uiHandler : public mir::Component,
+                  public ProgressScreenListener,
+                  public AdsScreenListener,
+                  public CountdownScreenListener {
   MIR_COMPONENT(uiHandler)
  public:
-  /// The controller of the current scene (the newest copy wins).
-  static inline mir::Ref<uiHandler> Instance;
+  /// The controller of the current scene (the newest copy wins). Saves, the game manager, the
+  /// countdown and the rewarded videos reach it through the listener interfaces it implements.
+  static inline mir::Published<uiHandler, ProgressScreenListener, AdsScreenListener,
+                               CountdownScreenListener>
+      Instance;
 
   /// Refreshes the coin texts, then the key texts. Called by every save.
-  virtual void refreshUI() {}
+  void refreshUI() override {}
   /// Shows the record's coin count in every coin text.
-  virtual void updateCoins() {}
+  void updateCoins() override {}
   /// Shows the record's key count in every key text.
-  virtual void UpdateKeys() {}
+  void UpdateKeys() override {}
   /// Refreshes the coin-offer texts and the weapon video panel.
-  virtual void updateAdsStauts() {}
+  void updateAdsStauts() override {}
   /// Hides the Grass map's lock.
-  virtual void close_grass_lock() {}
+  void close_grass_lock() override {}
   /// Hides the advert-failed screen.
-  virtual void closeadFailed() {}
+  void closeadFailed() override {}
   /// Hides every double-coins button.
-  virtual void disableDoubleCoinsButton() {}
+  void disableDoubleCoinsButton() override {}
 };

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "menus/audio_manager.h"
 #include "platform/physics/collider.h"
 #include "play/play_common.h"
 #include "play/player.h"
 #include "progress/game_manager.h"
 #include "progress/save_data.h"
+#include "sound/audio_manager.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include "play/completed_level_trigger.h"
 
-#include "flow/level_manager.h"
+#include "platform/engine/listener.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/widget.h"
+#include "play/level_listener.h"
 #include "play/play_common.h"
 #include "progress/game_manager.h"
 #include "progress/save_data.h"
@@ -13,7 +14,7 @@ void CompletedLevelTrigger::onCreate() {
 
 void CompletedLevelTrigger::onTriggerEnter(mir::Collider& other) {
   if (!other.object().compareTag("Player")) return;
-  LevelManager* level = LevelManager::Instance.get();
+  LevelListener* level = mir::listener<LevelListener>();
   saveData* save = saveData::Instance.get();
   if (level == nullptr || save == nullptr) {
     log(playlog::kNullError);
@@ -40,7 +41,7 @@ void CompletedLevelTrigger::onTriggerEnter(mir::Collider& other) {
 }
 
 void CompletedLevelTrigger::WinLevel(const std::string& lname) {
-  if (LevelManager* level = engine().findComponent<LevelManager>()) {
+  if (LevelListener* level = engine().findComponent<LevelListener>()) {
     level->LevelWon(lname);
   } else {
     log(playlog::kNullError);

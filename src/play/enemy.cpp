@@ -9,7 +9,7 @@
 
 void Enemy::onStart() {
   LivingThing::onStart();
-  levelManager = engine().findComponent<LevelManager>();
+  levelManager = engine().findComponent<LevelListener>();
   damage = getDamage();
   mir::Object& self = object();
   rb = self.get<mir::Rigidbody>();
@@ -46,7 +46,7 @@ void Enemy::Flip() {
 // ---- the state machine --------------------------------------------------------------------
 
 bool Enemy::enemiesCanMove() const {
-  const LevelManager* manager = levelManager.get();
+  const LevelListener* manager = levelManager.get();
   return manager == nullptr || manager->EnemeyCanMove;
 }
 

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "flow/level_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/layers.h"
 #include "platform/media/animator.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "play/damage_value.h"
+#include "play/level_listener.h"
 #include "play/living_thing.h"
 
 /// A copy of one of the enemy templates that the level construction places. Facing left is a
@@ -65,7 +65,7 @@ class Enemy : public LivingThing {
   /// No behaviour reads it.
   int hits = 0;
   /// The scene's level manager (found at start).
-  mir::Ref<LevelManager> levelManager;
+  mir::Ref<LevelListener> levelManager;
   /// The collider on the same object (looked up at start; switched off at death).
   mir::Ref<mir::Collider> mcollider;
   /// The machine's state.

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flow/level_manager.h"
 #include "platform/physics/contact.h"
 #include "play/camera_track.h"
 #include "play/health_bar.h"
+#include "play/level_listener.h"
 #include "play/play_common.h"
 #include "play/weapon_controller.h"
 #include "progress/character_data.h"
@@ -177,7 +177,7 @@ void Player::Die() {
   dead = true;
   health = 0.0f;
   playlayers::set(object(), "DEAD");
-  if (LevelManager* manager = engine().findComponent<LevelManager>()) {
+  if (LevelListener* manager = engine().findComponent<LevelListener>()) {
     manager->LevelLost();
     manager->EnemeyCanMove = false;
   } else {
@@ -196,7 +196,7 @@ void Player::RespawnToLastCheckPoint() {
   if (mir::Animator* a = anim.get()) a->setTrigger("respawn");
   dead = false;
   if (body != nullptr) body->setVelocity({0.0f, 0.0f});
-  if (LevelManager* manager = engine().findComponent<LevelManager>()) {
+  if (LevelListener* manager = engine().findComponent<LevelListener>()) {
     manager->EnemeyCanMove = true;
   } else {
     log(playlog::kNullError);

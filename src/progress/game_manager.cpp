@@ -2,20 +2,38 @@
 
 #include <array>
 
-#include "flow/level_manager.h"
-#include "menus/ui_handler.h"
-#include "play/player.h"
+#include "platform/engine/listener.h"
 #include "progress/clamped_int.h"
+#include "progress/game_services_listener.h"
+#include "progress/level_counts_listener.h"
+#include "progress/progress_analytics_listener.h"
+#include "progress/progress_screen_listener.h"
+#include "progress/reward_video_listener.h"
 #include "progress/save_data.h"
 #include "progress/vantry_ids.h"
-#include "services/ads/show_ads.h"
-#include "services/analytics/data_analysis.h"
-#include "services/game_services/g_services.h"
 
 namespace {
 
 constexpr const char* kNoLevelManager = "Level manager null error handeled as it should";
 constexpr const char* kNullError = "NULL ERROR HANDELED CHECK IT OUT";
+
+// The managers on higher floors that the game manager calls, through the listener interfaces
+// they publish; each is null when absent, and the call is skipped as for an absent Instance.
+ProgressScreenListener* ui() {
+  return mir::listener<ProgressScreenListener>();
+}
+ProgressAnalyticsListener* analytics() {
+  return mir::listener<ProgressAnalyticsListener>();
+}
+GameServicesListener* gameServices() {
+  return mir::listener<GameServicesListener>();
+}
+RewardVideoListener* ads() {
+  return mir::listener<RewardVideoListener>();
+}
+LevelCountsListener* levelManager() {
+  return mir::listener<LevelCountsListener>();
+}
 
 std::string levelName() {
   return "L" + std::to_string(saveData::Instance ? saveData::Instance->currentLevelNumber : 0);
@@ -34,11 +52,11 @@ void GameManager::save() const {
 }
 
 void GameManager::coinTexts() const {
-  if (uiHandler::Instance) uiHandler::Instance->updateCoins();
+  if (ProgressScreenListener* u = ui()) u->updateCoins();
 }
 
 void GameManager::keyTexts() const {
-  if (uiHandler::Instance) uiHandler::Instance->UpdateKeys();
+  if (ProgressScreenListener* u = ui()) u->UpdateKeys();
 }
 
 void GameManager::missingReference() const {
@@ -91,8 +109,8 @@ void GameManager::IncreaseCollectedCoins(int value) {
   r->totalCollectedCoins = addClamped(r->totalCollectedCoins, value);
   r->TotalCoins = addClamped(r->TotalCoins, value);
   TotalCoinsCollected = addClamped(TotalCoinsCollected, value);
-  if (LevelManager::Instance) {
-    LevelManager::Instance->increase_current_coins(value);
+  if (LevelCountsListener* level = levelManager()) {
+    level->increase_current_coins(value);
   } else {
     log(kNoLevelManager);
   }
@@ -127,8 +145,8 @@ void GameManager::DecreaseLifeKeyBy(int value) {
 void GameManager::IncreasEnemyKill() {
   PlayerData* r = record();
   if (r == nullptr) return missingReference();
-  if (LevelManager::Instance) {
-    LevelManager::Instance->increase_current_enemy_kills();
+  if (LevelCountsListener* level = levelManager()) {
+    level->increase_current_enemy_kills();
   } else {
     log(kNoLevelManager);
   }
@@ -172,7 +190,7 @@ void GameManager::UnlockGrassMap() {
   PlayerData* r = record();
   if (r == nullptr) return missingReference();
   r->lockOfGrassMap = true;
-  if (dataAnalysis::instance) dataAnalysis::instance->setMapUnlocked("GrassMap");
+  if (ProgressAnalyticsListener* a = analytics()) a->setMapUnlocked("GrassMap");
   save();
   checkAchievement(VantryIds::values().achievement_oasis_king);
 }
@@ -186,7 +204,7 @@ void GameManager::unlockCharacter(const std::string& CharacterId) {
     characterInfo& row = (*r->characterInfos)[i];
     if (row.characterId != CharacterId) continue;
     row.unlocked = true;
-    if (dataAnalysis::instance) dataAnalysis::instance->setCharacterUnlocked(CharacterId);
+    if (ProgressAnalyticsListener* a = analytics()) a->setCharacterUnlocked(CharacterId);
     save();
     if (CharacterId == "isisy") {
       checkAchievement(VantryIds::values().achievement_mother_of_pharaohs);
@@ -211,7 +229,7 @@ void GameManager::unlockWeapon(const std::string& weaponId) {
     weaponInfo& row = (*r->weaponsInfos)[i];
     if (row.weaponId != weaponId) continue;
     row.unlocked = true;
-    if (dataAnalysis::instance) dataAnalysis::instance->setWeaponUnlocked(weaponId);
+    if (ProgressAnalyticsListener* a = analytics()) a->setWeaponUnlocked(weaponId);
     save();
   }
   auto tierComplete = [this](char tier) {
@@ -260,7 +278,7 @@ void GameManager::checkAchievement(const std::string& aId) {
     const achievement& row = (*r->achievements)[i];
     if (row.achievementId != aId) continue;
     if (row.unlocked) return;
-    if (gServices::Instance) gServices::Instance->unlockAchievement(aId);
+    if (GameServicesListener* g = gameServices()) g->unlockAchievement(aId);
     r = record();
     if (r == nullptr) return;
   }
@@ -276,7 +294,7 @@ void GameManager::saveAchievementLockLocaly(const std::string& aId) {
     row.unlocked = true;
     const int reward = row.reward;
     IncreaseCoinBy(reward);
-    if (dataAnalysis::instance) dataAnalysis::instance->set_UnlockAchievementEent(aId);
+    if (ProgressAnalyticsListener* a = analytics()) a->set_UnlockAchievementEent(aId);
     save();
   }
 }
@@ -291,7 +309,7 @@ void GameManager::ResumeGame() {
   engine().clock().setTimeScale(1.0f);
 }
 
-void GameManager::SelectPlayer(Player* player) {
+void GameManager::SelectPlayer(mir::Component* player) {
   selectedPlayer = player;
 }
 
@@ -313,17 +331,17 @@ void GameManager::onFrame() {
     log("RewardAd Clompleted");
     grantReward(ad->rewardNumber);
     IncreaseWatchedAds(true);
-    if (showAds::Instance) showAds::Instance->RequestRewardBasedVideo();
-    if (dataAnalysis::instance) dataAnalysis::instance->setRewardAdFinished();
-    if (showAds::Instance) showAds::Instance->RewardAdRequested = false;
+    if (RewardVideoListener* v = ads()) v->RequestRewardBasedVideo();
+    if (ProgressAnalyticsListener* a = analytics()) a->setRewardAdFinished();
+    if (RewardVideoListener* v = ads()) v->RewardAdRequested = false;
     log("out of rewardAd Completed");
   }
   log("RewardAdClosed");
-  if (showAds::Instance) {
-    showAds::Instance->RewardAdRequested = false;
-    showAds::Instance->RequestRewardBasedVideo();
+  if (RewardVideoListener* v = ads()) {
+    v->RewardAdRequested = false;
+    v->RequestRewardBasedVideo();
   }
-  if (dataAnalysis::instance) dataAnalysis::instance->setRewardAdClosed();
+  if (ProgressAnalyticsListener* a = analytics()) a->setRewardAdClosed();
 }
 
 void GameManager::grantReward(int rewardNumber) {
@@ -337,36 +355,36 @@ void GameManager::grantReward(int rewardNumber) {
       IncreaseLifeKeyBy(1);
       break;
     case 3:
-      if (showAds::Instance) showAds::Instance->updateW2xStatus();
+      if (RewardVideoListener* v = ads()) v->updateW2xStatus();
       break;
     case 4:
-      if (uiHandler::Instance) uiHandler::Instance->close_grass_lock();
+      if (ProgressScreenListener* u = ui()) u->close_grass_lock();
       UnlockGrassMap();
       break;
     case 5:
-      if (dataAnalysis::instance) dataAnalysis::instance->setRewardAdForRevive(levelName());
-      if (uiHandler::Instance) uiHandler::Instance->closeadFailed();
-      if (showAds::Instance) showAds::Instance->callLevelMangerReviveFunction();
+      if (ProgressAnalyticsListener* a = analytics()) a->setRewardAdForRevive(levelName());
+      if (ProgressScreenListener* u = ui()) u->closeadFailed();
+      if (RewardVideoListener* v = ads()) v->callLevelMangerReviveFunction();
       break;
     case 6: {
       const std::string name = levelName();
-      if (uiHandler::Instance) {
-        uiHandler::Instance->closeadFailed();
-        uiHandler::Instance->disableDoubleCoinsButton();
+      if (ProgressScreenListener* u = ui()) {
+        u->closeadFailed();
+        u->disableDoubleCoinsButton();
       }
-      if (LevelManager::Instance) {
-        IncreaseCoinBy(LevelManager::Instance->current_coins);
+      if (LevelCountsListener* level = levelManager()) {
+        IncreaseCoinBy(level->current_coins);
       } else {
         missingReference();
       }
-      if (dataAnalysis::instance) dataAnalysis::instance->setRewardAdForDoubleCoins(name);
+      if (ProgressAnalyticsListener* a = analytics()) a->setRewardAdForDoubleCoins(name);
       break;
     }
     case 7:
-      if (showAds::Instance) showAds::Instance->updateW2YStatus();
+      if (RewardVideoListener* v = ads()) v->updateW2YStatus();
       break;
     case 8:
-      if (showAds::Instance) showAds::Instance->updateW2ZStatus();
+      if (RewardVideoListener* v = ads()) v->updateW2ZStatus();
       break;
     default:
       break;

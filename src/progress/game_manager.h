@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/engine/engine.h"
-#include "play/player.h"
 #include "progress/player_data.h"
 #include "progress/reward_mailbox.h"
 
@@ -26,8 +25,9 @@ class GameManager : public mir::Component {
   int TotalNumberOfLifeKeis = 0;
   /// Mirror of the coin count (set at start, moved by coin pickups only); nothing reads it.
   int TotalCoinsCollected = 0;
-  /// The heroine passed to SelectPlayer.
-  mir::Ref<Player> selectedPlayer;
+  /// The heroine passed to SelectPlayer (held as a component: the game manager needs to know
+  /// only that one was chosen).
+  mir::Ref<mir::Component> selectedPlayer;
 
   /// The rewarded-video handover: pending flag, completion and reward number of the last
   /// closed video, in one atomic word (see RewardMailbox).
@@ -96,7 +96,7 @@ class GameManager : public mir::Component {
   /// Time scale 1.
   void ResumeGame();
   /// Remembers the heroine.
-  void SelectPlayer(Player* player);
+  void SelectPlayer(mir::Component* player);
   /// With a heroine selected, loads the scene at index 1 (without the loading screen).
   void StartGame();
 

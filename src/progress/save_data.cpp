@@ -3,12 +3,13 @@
 #include <string>
 #include <system_error>
 
-#include "menus/ui_handler.h"
+#include "platform/engine/listener.h"
 #include "progress/clamped_int.h"
 #include "progress/default_catalogue.h"
+#include "progress/game_services_listener.h"
 #include "progress/player_record_codec.h"
+#include "progress/progress_screen_listener.h"
 #include "progress/save_file.h"
-#include "services/game_services/g_services.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ void saveData::saveLocal() {
     if (!engine().dataFolder().empty())
       std::filesystem::create_directories(engine().dataFolder(), ec);
   }
-  if (uiHandler::Instance) uiHandler::Instance->refreshUI();
+  if (ProgressScreenListener* ui = mir::listener<ProgressScreenListener>()) ui->refreshUI();
 
   std::string error;
   if (replaceFileAtomically(file, encodePlayerRecord(mData), error)) {
@@ -106,7 +107,10 @@ void saveData::saveLocal() {
     log("Failed saving local data, the old save file is unchanged: " + error);
   }
   log("saving number= " + std::to_string(savingNumber));
-  if (savingNumber % 4 == 0 && gServices::Instance) gServices::Instance->writeData();
+  if (savingNumber % 4 == 0) {
+    if (GameServicesListener* services = mir::listener<GameServicesListener>())
+      services->writeData();
+  }
   savingNumber = addClamped(savingNumber, 1);
 }
 

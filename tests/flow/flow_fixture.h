@@ -18,7 +18,7 @@
 #include "flow/level_manager.h"
 #include "flow/store_page.h"
 #include "flow/timer_end_game.h"
-#include "menus/level_selector.h"
+#include "loading/level_selector.h"
 #include "menus/ui_handler.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "flow/level_manager.h"
-#include "menus/level_selector.h"
+#include "loading/level_selector.h"
 #include "menus/ui_handler.h"
 #include "platform/engine/engine.h"
 #include "progress/game_manager.h"

@@ -21,8 +21,7 @@
 #include "content/play_session.h"
 #include "flow/level_manager.h"
 #include "flow/store_page.h"
-#include "menus/audio_manager.h"
-#include "menus/level_selector.h"
+#include "loading/level_selector.h"
 #include "menus/ui_handler.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/engine/engine.h"
@@ -36,6 +35,7 @@
 #include "services/ads/show_ads.h"
 #include "services/analytics/data_analysis.h"
 #include "services/game_services/g_services.h"
+#include "sound/audio_manager.h"
 #include "support/game_instances.h"
 
 namespace level_flow {

@@ -10,8 +10,7 @@
 #include <string>
 
 #include "flow/level_manager.h"
-#include "menus/audio_manager.h"
-#include "menus/level_selector.h"
+#include "loading/level_selector.h"
 #include "menus/ui_handler.h"
 #include "platform/engine/engine.h"
 #include "play/completed_level_trigger.h"
@@ -21,6 +20,7 @@
 #include "services/ads/show_ads.h"
 #include "services/analytics/data_analysis.h"
 #include "services/game_services/g_services.h"
+#include "sound/audio_manager.h"
 
 namespace test {
 

@@ -19,7 +19,6 @@
 #include "content/play_templates.h"
 #include "flow/level_manager.h"
 #include "level/level_generator.h"
-#include "menus/audio_manager.h"
 #include "menus/ui_handler.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/engine/engine.h"
@@ -46,6 +45,7 @@
 #include "progress/save_data.h"
 #include "progress/weapon_data.h"
 #include "services/game_services/g_services.h"
+#include "sound/audio_manager.h"
 #include "support/game_instances.h"
 
 namespace test {

@@ -62,8 +62,9 @@ class Referable {
   std::shared_ptr<detail::Anchor> anchor_;
 };
 
-/// A weak handle to an object or component of type T. Empty when never set, when the target
-/// was removed, or when its scene unloaded. Compares by target.
+/// A weak handle to an object or component of type T, or to an interface that one implements.
+/// Empty when never set, when the target was removed, or when its scene unloaded. Compares by
+/// target.
 template <class T>
 class Ref {
  public:
@@ -83,9 +84,12 @@ class Ref {
     if (target == nullptr) {
       anchor_.reset();
       ptr_ = nullptr;
-    } else {
-      anchor_ = static_cast<const Referable*>(target)->anchor();
+    } else if (const Referable* base = referable(target)) {
+      anchor_ = base->anchor();
       ptr_ = target;
+    } else {
+      anchor_.reset();
+      ptr_ = nullptr;
     }
   }
 
@@ -126,6 +130,18 @@ class Ref {
       const auto offset = reinterpret_cast<const char*>(ref->ptr_) - base;
       ref->anchor_ = std::move(to);
       ref->ptr_ = reinterpret_cast<T*>(static_cast<char*>(target) + offset);
+    }
+  }
+
+  /// The object or component that `target` is part of. T is either derived from Referable or
+  /// an interface implemented by one (a listener), found by a cross-cast; an interface on
+  /// something that is not Referable gives null, and the handle stays empty.
+  static const Referable* referable(T* target) noexcept {
+    if constexpr (std::is_base_of_v<Referable, T>) {
+      return static_cast<const Referable*>(target);
+    } else {
+      static_assert(std::is_polymorphic_v<T>, "a Ref to an interface needs a virtual member");
+      return dynamic_cast<const Referable*>(target);
     }
   }
 

@@ -6,29 +6,32 @@
 #include <string>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/listener.h"
+#include "progress/progress_analytics_listener.h"
 
-class dataAnalysis : public mir::Component {
+class dataAnalysis : public mir::Component, public ProgressAnalyticsListener {
   MIR_COMPONENT(dataAnalysis)
  public:
-  /// The live analytics component (it survives scene loads).
-  static inline mir::Ref<dataAnalysis> instance;
+  /// The live analytics component (it survives scene loads). The game manager reaches it
+  /// through the listener interface it implements.
+  static inline mir::Published<dataAnalysis, ProgressAnalyticsListener> instance;
 
   /// "Map_Unlocked" with the map name.
-  virtual void setMapUnlocked(const std::string& /*MapName*/) {}
+  void setMapUnlocked(const std::string& /*MapName*/) override {}
   /// "Character_Unlocked" with the heroine id.
-  virtual void setCharacterUnlocked(const std::string& /*characterName*/) {}
+  void setCharacterUnlocked(const std::string& /*characterName*/) override {}
   /// "Weapon_Unlocked" with the weapon id.
-  virtual void setWeaponUnlocked(const std::string& /*weaponName*/) {}
+  void setWeaponUnlocked(const std::string& /*weaponName*/) override {}
   /// "Unlocked_Achievement" with the achievement identifier.
-  virtual void set_UnlockAchievementEent(const std::string& /*achievementId*/) {}
+  void set_UnlockAchievementEent(const std::string& /*achievementId*/) override {}
   /// "Reward_Ad_Completed".
-  virtual void setRewardAdFinished() {}
+  void setRewardAdFinished() override {}
   /// "Reward_Ad_Closed".
-  virtual void setRewardAdClosed() {}
+  void setRewardAdClosed() override {}
   /// "Reward_Ad_For_Revive" with the level name.
-  virtual void setRewardAdForRevive(const std::string& /*levelName*/) {}
+  void setRewardAdForRevive(const std::string& /*levelName*/) override {}
   /// "Reward_Ad_For_Doublecoins" with the level name.
-  virtual void setRewardAdForDoubleCoins(const std::string& /*levelName*/) {}
+  void setRewardAdForDoubleCoins(const std::string& /*levelName*/) override {}
   /// "Level_start" with the level name (names beginning with "L" or "G" only).
   virtual void setLevel_StartEvent(const std::string& /*LevelName*/) {}
   /// "Level_Restart" with the level name (names beginning with "L" or "G" only).

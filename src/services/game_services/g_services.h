@@ -6,16 +6,19 @@
 #include <string>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/listener.h"
+#include "progress/game_services_listener.h"
 
-class gServices : public mir::Component {
+class gServices : public mir::Component, public GameServicesListener {
   MIR_COMPONENT(gServices)
  public:
-  /// The live game-services component (it survives scene loads).
-  static inline mir::Ref<gServices> Instance;
+  /// The live game-services component (it survives scene loads). Saves and the game manager
+  /// reach it through the listener interface it implements.
+  static inline mir::Published<gServices, GameServicesListener> Instance;
 
   /// Reports an achievement as complete; a confirmed unlock comes back through
   /// GameManager::saveAchievementLockLocaly.
-  virtual void unlockAchievement(const std::string& /*aID*/) {}
+  void unlockAchievement(const std::string& /*aID*/) override {}
   /// Starts a write of saveData::getLocalSavedData() to the cloud saved game unless busy.
-  virtual void writeData() {}
+  void writeData() override {}
 };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "content/loading_canvas.h"
-#include "menus/level_selector.h"
+#include "loading/level_selector.h"
 #include "menus/pre_loader.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/text.h"

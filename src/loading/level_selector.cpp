@@ -1,4 +1,4 @@
-#include "menus/level_selector.h"
+#include "loading/level_selector.h"
 
 #include <algorithm>
 
