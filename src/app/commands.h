@@ -1,24 +1,27 @@
 #pragma once
-// The subcommands of the `mirendal` command. Each returns the process exit code:
-// 0 success, 1 a check failed, 2 bad usage or unreadable input.
-// JSON for programs goes to stdout; messages go to stderr.
+// The subcommands of the `mirendal` command. Each `add...Command` declares its subcommand and
+// options on the command line parser and returns the command; `run` is called when the
+// subcommand was given and returns the process exit code: 0 success, 1 a check failed,
+// 2 bad usage or unreadable input. JSON for programs goes to stdout; messages go to stderr.
+//
+// A new option is one line where its command declares the others; a new subcommand is one
+// `add...Command` here and one line in main.cpp's list.
 
-#include <string>
-#include <vector>
+#include <functional>
+
+namespace CLI {
+class App;
+}
 
 namespace mir::app {
 
-using Args = std::vector<std::string>;
+struct Command {
+  CLI::App* parser = nullptr;  // the subcommand, owned by the top-level parser
+  std::function<int()> run;
+};
 
-int runPlay(const Args& args);    // mirendal play ...
-int runLevels(const Args& args);  // mirendal levels ...
-int runSave(const Args& args);    // mirendal save ...
-
-/// True when `args` holds `flag`.
-bool hasFlag(const Args& args, const std::string& flag);
-/// The value after `flag` ("--seed 3"), or `fallback`.
-std::string flagValue(const Args& args, const std::string& flag, const std::string& fallback = "");
-/// Parses a whole decimal number; false on anything else (no partial numbers).
-bool parseInt(const std::string& text, long long& out);
+Command addPlayCommand(CLI::App& app);    // mirendal play ...
+Command addLevelsCommand(CLI::App& app);  // mirendal levels ...
+Command addSaveCommand(CLI::App& app);    // mirendal save ...
 
 }  // namespace mir::app

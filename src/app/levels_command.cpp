@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/commands.h"
+#include "app/options.h"
 #include "content/level_building.h"
 #include "content/level_templates.h"
 #include "level/layout_record_check.h"
@@ -24,68 +26,34 @@
 namespace mir::app {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: mirendal levels <tool> [options]\n"
-    "\n"
-    "tools:\n"
-    "  params [L] [--json]             the derived numbers of level L, or of all 25\n"
-    "  generate L --seed N [--out F]   a fresh layout record for level L (stdout or file F)\n"
-    "  rebuild L [--json] [--dir D]    build level L from its record and list every piece\n"
-    "  check [DIR]                     check every record in DIR (default data/levels)\n"
-    "  show L [--dir D]                a picture of level L\n"
-    "\n"
-    "--dir D reads the records from D instead of data/levels.\n";
+struct LevelsOptions {
+  int level = 0;
+  bool levelGiven = false;  // params: one level, or all of them
+  bool json = false;
+  std::uint64_t seed = 0;
+  std::string out;
+  std::string dir;       // rebuild, show: the records folder
+  std::string checkDir;  // check: the folder to check
+};
 
-int usage(const std::string& problem) {
-  std::cerr << "mirendal levels: " << problem << "\n" << kUsage;
-  return 2;
-}
+constexpr long long kLevelLimit = 1000000;
 
-/// The arguments that are not options (and not option values).
-std::vector<std::string> positional(const Args& args) {
-  static const char* kWithValue[] = {"--seed", "--out", "--dir"};
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    bool valued = false;
-    for (const char* f : kWithValue) valued = valued || args[i] == f;
-    if (valued) {
-      ++i;
-      continue;
-    }
-    if (args[i].rfind("--", 0) == 0) continue;
-    out.push_back(args[i]);
-  }
-  return out;
-}
-
-bool parseLevel(const std::string& text, int& level) {
-  long long n = 0;
-  if (!parseInt(text, n) || n < -1000000 || n > 1000000) return false;
-  level = static_cast<int>(n);
-  return true;
-}
-
-std::filesystem::path recordsFolder(const Args& args) {
-  const std::string dir = flagValue(args, "--dir");
-  return dir.empty() ? level::layoutFolder() : std::filesystem::path(dir);
+std::filesystem::path recordsFolder(const LevelsOptions& options) {
+  return options.dir.empty() ? level::layoutFolder() : std::filesystem::path(options.dir);
 }
 
 // ---- params -------------------------------------------------------------------------------
 
-int runParams(const Args& args) {
-  const auto pos = positional(args);
+int runParams(const LevelsOptions& options) {
   std::vector<int> numbers;
-  if (pos.size() > 1) return usage("params takes at most one level number");
-  if (pos.size() == 1) {
-    int L = 0;
-    if (!parseLevel(pos[0], L)) return usage("not a level number: " + pos[0]);
-    numbers.push_back(L);
+  if (options.levelGiven) {
+    numbers.push_back(options.level);
   } else {
     for (int L = 1; L <= content::kLevelCount; ++L) numbers.push_back(L);
   }
   mir::Engine engine;
   mir::Object& holder = engine.createObject("LevelGenerator");
-  const bool json = hasFlag(args, "--json");
+  const bool json = options.json;
   JsonWriter w(JsonLayout::Pretty);
   if (json)
     w.beginArray();
@@ -136,18 +104,11 @@ int runParams(const Args& args) {
 
 // ---- generate -----------------------------------------------------------------------------
 
-int runGenerate(const Args& args) {
-  const auto pos = positional(args);
-  if (pos.size() != 1) return usage("generate takes one level number");
-  int L = 0;
-  if (!parseLevel(pos[0], L) || L < 1) return usage("not a level number (1 or more): " + pos[0]);
-  long long seed = 0;
-  if (!hasFlag(args, "--seed")) return usage("generate needs --seed N");
-  if (!parseInt(flagValue(args, "--seed"), seed) || seed < 0)
-    return usage("--seed takes a whole number, 0 or more");
-  const level::LayoutFile file = content::generateLayout(L, static_cast<std::uint64_t>(seed));
+int runGenerate(const LevelsOptions& options) {
+  const int L = options.level;
+  const level::LayoutFile file = content::generateLayout(L, options.seed);
   const std::string text = level::formatLayoutRecord(*file.record, L, file.seed);
-  const std::string out = flagValue(args, "--out");
+  const std::string& out = options.out;
   if (out.empty()) {
     std::cout << text;
     return 0;
@@ -174,15 +135,12 @@ bool rebuildFromFolder(int L, const std::filesystem::path& folder, content::Rebu
   return true;
 }
 
-int runRebuild(const Args& args) {
-  const auto pos = positional(args);
-  if (pos.size() != 1) return usage("rebuild takes one level number");
-  int L = 0;
-  if (!parseLevel(pos[0], L)) return usage("not a level number: " + pos[0]);
+int runRebuild(const LevelsOptions& options) {
+  const int L = options.level;
   content::RebuiltLevel level;
-  if (!rebuildFromFolder(L, recordsFolder(args), level)) return 2;
+  if (!rebuildFromFolder(L, recordsFolder(options), level)) return 2;
   const LevelGenerator& g = *level.generator;
-  if (hasFlag(args, "--json")) {
+  if (options.json) {
     JsonWriter w(JsonLayout::Pretty);
     w.beginObject();
     w.member("levelNumber", L);
@@ -221,11 +179,9 @@ int runRebuild(const Args& args) {
 
 // ---- check --------------------------------------------------------------------------------
 
-int runCheck(const Args& args) {
-  const auto pos = positional(args);
-  if (pos.size() > 1) return usage("check takes at most one folder");
+int runCheck(const LevelsOptions& options) {
   const std::filesystem::path folder =
-      pos.empty() ? level::layoutFolder() : std::filesystem::path(pos[0]);
+      options.checkDir.empty() ? level::layoutFolder() : std::filesystem::path(options.checkDir);
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) {
     std::cerr << "mirendal levels check: no folder " << folder.string() << "\n";
@@ -267,13 +223,10 @@ int runCheck(const Args& args) {
 
 // ---- show ---------------------------------------------------------------------------------
 
-int runShow(const Args& args) {
-  const auto pos = positional(args);
-  if (pos.size() != 1) return usage("show takes one level number");
-  int L = 0;
-  if (!parseLevel(pos[0], L)) return usage("not a level number: " + pos[0]);
+int runShow(const LevelsOptions& options) {
+  const int L = options.level;
   content::RebuiltLevel level;
-  if (!rebuildFromFolder(L, recordsFolder(args), level)) return 2;
+  if (!rebuildFromFolder(L, recordsFolder(options), level)) return 2;
   if (!level.hadRecord) return 2;
 
   // Rows, top to bottom: the dontMove pieces; the level end and the body part; then for each
@@ -363,20 +316,52 @@ int runShow(const Args& args) {
 
 }  // namespace
 
-int runLevels(const Args& args) {
-  if (args.empty()) return usage("which tool?");
-  const std::string& tool = args[0];
-  const Args rest(args.begin() + 1, args.end());
-  if (tool == "--help" || tool == "-h" || tool == "help" || hasFlag(rest, "--help")) {
-    std::cout << kUsage;
-    return 0;
-  }
-  if (tool == "params") return runParams(rest);
-  if (tool == "generate") return runGenerate(rest);
-  if (tool == "rebuild") return runRebuild(rest);
-  if (tool == "check") return runCheck(rest);
-  if (tool == "show") return runShow(rest);
-  return usage("unknown tool '" + tool + "'");
+Command addLevelsCommand(CLI::App& app) {
+  auto options = std::make_shared<LevelsOptions>();
+  LevelsOptions& o = *options;
+  CLI::App* levels = app.add_subcommand(
+      "levels", "The level tools. Designers tune the game with them, and tests use them.");
+  levels->footer("--dir D reads the records from D instead of data/levels.");
+  const auto levelNumber = [&o](CLI::App* tool, long long min) {
+    return tool->add_option("L", o.level, "the level number")
+        ->check(wholeNumber(min, kLevelLimit, "a level number"));
+  };
+
+  CLI::App* params =
+      levels->add_subcommand("params", "the derived numbers of level L, or of all 25");
+  levelNumber(params, -kLevelLimit)->each([&o](const std::string&) { o.levelGiven = true; });
+  params->add_flag("--json", o.json, "as JSON");
+
+  CLI::App* generate =
+      levels->add_subcommand("generate", "a fresh layout record for level L (stdout or file F)");
+  levelNumber(generate, 1)->required();
+  generate->add_option("--seed", o.seed, "the seed of the record")->required()->check(seedNumber());
+  generate->add_option("--out", o.out, "write the record to F")->check(pathName());
+
+  CLI::App* rebuild =
+      levels->add_subcommand("rebuild", "build level L from its record and list every piece");
+  levelNumber(rebuild, -kLevelLimit)->required();
+  rebuild->add_flag("--json", o.json, "as JSON");
+  rebuild->add_option("--dir", o.dir, "the records folder (default data/levels)")
+      ->check(pathName());
+
+  CLI::App* check =
+      levels->add_subcommand("check", "check every record in DIR (default data/levels)");
+  check->add_option("DIR", o.checkDir, "the records folder")->check(pathName());
+
+  CLI::App* show = levels->add_subcommand("show", "a picture of level L");
+  levelNumber(show, -kLevelLimit)->required();
+  show->add_option("--dir", o.dir, "the records folder (default data/levels)")->check(pathName());
+
+  return {levels, [=] {
+            if (params->parsed()) return runParams(*options);
+            if (generate->parsed()) return runGenerate(*options);
+            if (rebuild->parsed()) return runRebuild(*options);
+            if (check->parsed()) return runCheck(*options);
+            if (show->parsed()) return runShow(*options);
+            std::cerr << "mirendal levels: which tool? (see mirendal levels --help)\n";
+            return 2;
+          }};
 }
 
 }  // namespace mir::app

@@ -1,73 +1,108 @@
 // The `mirendal` command: plays the game or runs its tools.
 
-#include <charconv>
-#include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/commands.h"
-
-namespace mir::app {
-
-bool hasFlag(const Args& args, const std::string& flag) {
-  for (const auto& a : args)
-    if (a == flag) return true;
-  return false;
-}
-
-std::string flagValue(const Args& args, const std::string& flag, const std::string& fallback) {
-  for (std::size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == flag) return args[i + 1];
-  return fallback;
-}
-
-bool parseInt(const std::string& text, long long& out) {
-  if (text.empty()) return false;
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(first, last, out);
-  return ec == std::errc() && ptr == last;
-}
-
-}  // namespace mir::app
+#include "app/options.h"
 
 namespace {
 
-void printUsage(std::FILE* to) {
-  std::fputs(
-      "usage: mirendal <command> [options]\n"
-      "\n"
-      "commands:\n"
-      "  play     play the game (a window; --headless runs without one)\n"
-      "  levels   level tools: params, generate, rebuild, check, show\n"
-      "  save     save-file tools: inspect, defaults, stress\n"
-      "\n"
-      "Each command has --help. Exit codes: 0 success, 1 a check failed, 2 bad usage or input.\n",
-      to);
+constexpr const char* kFooter =
+    "Each command has --help. Exit codes: 0 success, 1 a check failed, 2 bad usage or input.";
+
+// The deepest subcommand the command line reached, for naming it in messages.
+const CLI::App* deepestParsed(const CLI::App& app) {
+  for (const CLI::App* sub : app.get_subcommands())
+    if (sub->parsed()) return deepestParsed(*sub);
+  return &app;
+}
+
+std::string commandName(const CLI::App& app) {
+  std::string name;
+  for (const CLI::App* a = &app; a != nullptr; a = a->get_parent())
+    name = a->get_name() + (name.empty() ? "" : " " + name);
+  return name;
+}
+
+// One line for a parse error, in the words of this command rather than the parser's.
+std::string describe(const CLI::ParseError& e) {
+  std::string text = e.what();
+  const std::string name = text.substr(0, text.find(':'));
+  if (e.get_name() == "ArgumentMismatch") {
+    if (text.find("missing") != std::string::npos) return name + " needs a value";
+    if (text.find("At Most") != std::string::npos) return name + " is given more than once";
+  }
+  if (e.get_name() == "RequiredError" && text == "A subcommand is required") return "which tool?";
+  // "--frames: wants a whole number ..." reads better as "--frames wants a whole number ...".
+  if (e.get_name() == "ValidationError" && text.find(": ") == name.size())
+    return name + " " + text.substr(name.size() + 2);
+  return text;
+}
+
+// Extra arguments nothing took: an unknown option or a word out of place.
+std::string describeExtra(const CLI::App& reached, const std::string& extra) {
+  if (!extra.empty() && extra[0] == '-') return "unknown option '" + extra + "'";
+  if (!reached.get_subcommands({}).empty()) return "unknown tool '" + extra + "'";
+  return "unexpected argument '" + extra + "'";
+}
+
+void allowExtras(CLI::App& app) {
+  app.allow_extras();
+  for (CLI::App* sub : app.get_subcommands({})) allowExtras(*sub);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    printUsage(stderr);
+  CLI::App app("Mirendal: a 2D action platformer, and its tools.", "mirendal");
+  app.footer(kFooter);
+  const std::vector<mir::app::Command> commands = {
+      mir::app::addPlayCommand(app),
+      mir::app::addLevelsCommand(app),
+      mir::app::addSaveCommand(app),
+  };
+  // Unknown words are reported by this command, in one line, naming the subcommand.
+  allowExtras(app);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    const std::string name = commandName(*deepestParsed(app));
+    std::cerr << name << ": " << describe(e) << " (see " << name << " --help)\n";
     return 2;
   }
-  const std::string command = argv[1];
-  mir::app::Args args(argv + 2, argv + argc);
-  if (command == "--help" || command == "-h" || command == "help") {
-    printUsage(stdout);
+  const CLI::App& reached = *deepestParsed(app);
+  const std::vector<std::string> extras = app.remaining(true);
+  if (&reached == &app) {
+    if (!extras.empty() && extras.front() != "help") {
+      std::cerr << "mirendal: unknown command '" << extras.front() << "'\n" << app.help();
+      return 2;
+    }
+    if (extras.empty()) {
+      std::cerr << app.help();
+      return 2;
+    }
+    std::cout << app.help();
     return 0;
   }
-  try {
-    if (command == "play") return mir::app::runPlay(args);
-    if (command == "levels") return mir::app::runLevels(args);
-    if (command == "save") return mir::app::runSave(args);
-  } catch (const std::exception& e) {
-    std::cerr << "mirendal " << command << ": " << e.what() << "\n";
+  if (!extras.empty()) {
+    std::cerr << commandName(reached) << ": " << describeExtra(reached, extras.front()) << " (see "
+              << commandName(reached) << " --help)\n";
     return 2;
   }
-  std::cerr << "mirendal: unknown command '" << command << "'\n";
-  printUsage(stderr);
+  for (const mir::app::Command& command : commands) {
+    if (!command.parser->parsed()) continue;
+    try {
+      return command.run();
+    } catch (const std::exception& e) {
+      std::cerr << commandName(*command.parser) << ": " << e.what() << "\n";
+      return 2;
+    }
+  }
   return 2;
 }

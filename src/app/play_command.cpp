@@ -1,14 +1,15 @@
 // `mirendal play`: runs the game in a window, or headless without one.
 
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/commands.h"
+#include "app/options.h"
 #include "content/game_scenes.h"
+#include "content/level_templates.h"
 #include "content/play_session.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
@@ -19,34 +20,22 @@ namespace mir::app {
 
 namespace {
 
-constexpr const char* kPlayUsage =
-    "usage: mirendal play [--headless] [--level N] [--inputs FILE] [--frames N | --seconds S]\n"
-    "                     [--json] [--data-dir DIR] [--seed N] [--screenshot FILE.png]\n"
-    "\n"
+constexpr const char* kPlayAbout =
     "Plays the game in a window, from the first scene through the menu. Without a display\n"
-    "(neither DISPLAY nor WAYLAND_DISPLAY set) it says so and runs the headless demo instead.\n"
-    "\n"
-    "options:\n"
-    "  --headless            run without a window: frames of 1/60 s, the same on every run.\n"
-    "                        The loader brings up the menu, then level N starts the way a\n"
-    "                        level button starts it (level 1 unless --level says otherwise)\n"
-    "  --level N             start level N once the menu is up (also in the window)\n"
-    "  --inputs FILE         the input script of a headless run: one action a line,\n"
-    "                        '<seconds> <control> <press|release|click>', the control being\n"
-    "                        left, right, jump, attack, pause or the name of a button in the\n"
-    "                        scene; '#' starts a comment; seconds count from the level's start.\n"
-    "                        Without it the heroine walks right and attacks once a second\n"
-    "  --frames N            stop after N frames of the level (headless default: 300)\n"
-    "  --seconds S           stop after S seconds of real frame time in the level\n"
-    "  --json                end a headless run with a summary of the attempt on stdout\n"
-    "  --data-dir DIR        the persistent data folder (default: ~/.local/share/mirendal)\n"
-    "  --seed N              seed of the random source (default 0)\n"
-    "  --screenshot FILE.png draw one frame (after --frames N frames, default 1) into a PNG,\n"
-    "                        offscreen, no display needed, then exit\n"
-    "  --help                this text\n"
+    "(neither DISPLAY nor WAYLAND_DISPLAY set) it says so and runs the headless demo instead.";
+
+constexpr const char* kPlayFooter =
+    "The input script of a headless run (--inputs) has one action a line,\n"
+    "'<seconds> <control> <press|release|click>', the control being left, right, jump,\n"
+    "attack, pause or the name of a button in the scene; '#' starts a comment; seconds count\n"
+    "from the level's start. Without it the heroine walks right and attacks once a second.\n"
     "\n"
     "Exit codes: 0 success, 1 the game did not reach the level or the screenshot could not be\n"
-    "written, 2 bad usage or an unreadable input script.\n";
+    "written, 2 bad usage or an unreadable input script.";
+
+// The longest run asked for: a day of frames, or a day of seconds.
+constexpr long long kMaxFrames = 24LL * 60 * 60 * 60;
+constexpr double kMaxSeconds = 24.0 * 60 * 60;
 
 constexpr std::int64_t kHeadlessDemoFrames = 300;
 constexpr int kDemoLevel = 1;
@@ -64,84 +53,8 @@ struct PlayOptions {
 };
 
 int usageError(const std::string& message) {
-  std::cerr << "mirendal play: " << message << "\n"
-            << "run 'mirendal play --help' for the options\n";
+  std::cerr << "mirendal play: " << message << " (see mirendal play --help)\n";
   return 2;
-}
-
-bool parseSeconds(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  const char* last = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), last, out);
-  return ec == std::errc() && ptr == last && std::isfinite(out);
-}
-
-// Reads the options into `options`; on bad usage returns false with `error` set.
-bool parseOptions(const Args& args, PlayOptions& options, std::string& error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& flag = args[i];
-    if (flag == "--headless") {
-      options.headless = true;
-      continue;
-    }
-    if (flag == "--json") {
-      options.json = true;
-      continue;
-    }
-    const bool takesValue = flag == "--frames" || flag == "--seconds" || flag == "--data-dir" ||
-                            flag == "--seed" || flag == "--screenshot" || flag == "--level" ||
-                            flag == "--inputs";
-    if (!takesValue) {
-      error = "unknown option '" + flag + "'";
-      return false;
-    }
-    if (i + 1 >= args.size()) {
-      error = flag + " needs a value";
-      return false;
-    }
-    const std::string& value = args[++i];
-    long long number = 0;
-    if (flag == "--frames") {
-      if (!parseInt(value, number) || number < 0) {
-        error = "--frames wants a whole number of 0 or more, not '" + value + "'";
-        return false;
-      }
-      options.frames = number;
-    } else if (flag == "--seed") {
-      if (!parseInt(value, number) || number < 0) {
-        error = "--seed wants a whole number of 0 or more, not '" + value + "'";
-        return false;
-      }
-      options.seed = static_cast<std::uint64_t>(number);
-    } else if (flag == "--level") {
-      if (!parseInt(value, number) || number < 0 || number > 1000000) {
-        error = "--level wants a level number of 0 or more, not '" + value + "'";
-        return false;
-      }
-      options.level = static_cast<int>(number);
-    } else if (flag == "--seconds") {
-      if (!parseSeconds(value, options.seconds) || options.seconds <= 0.0) {
-        error = "--seconds wants a number of seconds above 0, not '" + value + "'";
-        return false;
-      }
-    } else if (flag == "--data-dir" || flag == "--inputs" || flag == "--screenshot") {
-      if (value.empty()) {
-        error = flag + " wants a file or folder name";
-        return false;
-      }
-      if (flag == "--data-dir")
-        options.dataDir = value;
-      else if (flag == "--inputs")
-        options.inputs = value;
-      else
-        options.screenshot = value;
-    }
-  }
-  if (options.frames >= 0 && options.seconds > 0.0) {
-    error = "give --frames or --seconds, not both";
-    return false;
-  }
-  return true;
 }
 
 bool hasDisplay() {
@@ -230,17 +143,10 @@ int runScreenshot(Engine& engine, const PlayOptions& options) {
   return 0;
 }
 
-}  // namespace
-
-int runPlay(const Args& args) {
-  if (hasFlag(args, "--help") || hasFlag(args, "-h")) {
-    std::cout << kPlayUsage;
-    return 0;
-  }
-  PlayOptions options;
+int runPlay(const PlayOptions& options) {
+  if (options.frames >= 0 && options.seconds > 0.0)
+    return usageError("give --frames or --seconds, not both");
   std::string error;
-  if (!parseOptions(args, options, error)) return usageError(error);
-
   EngineConfig config;
   config.seed = options.seed;
   config.dataFolder =
@@ -265,6 +171,36 @@ int runPlay(const Args& args) {
   window->run({options.frames, options.seconds});
   engine.quit();
   return 0;
+}
+
+}  // namespace
+
+Command addPlayCommand(CLI::App& app) {
+  auto options = std::make_shared<PlayOptions>();
+  PlayOptions& o = *options;
+  CLI::App* play = app.add_subcommand("play", kPlayAbout);
+  play->footer(kPlayFooter);
+  play->add_flag("--headless", o.headless,
+                 "run without a window: frames of 1/60 s, the same on every run. The loader "
+                 "brings up the menu, then the level starts the way a level button starts it");
+  play->add_option("--level", o.level, "start level N once the menu is up (default 1)")
+      ->check(wholeNumber(1, content::kLevelCount, "a level number"));
+  play->add_option("--inputs", o.inputs, "the input script of a headless run (see below)")
+      ->check(pathName());
+  play->add_option("--frames", o.frames, "stop after N frames of the level (headless: 300)")
+      ->check(wholeNumber(0, kMaxFrames));
+  play->add_option("--seconds", o.seconds, "stop after S seconds of real frame time in the level")
+      ->check(secondsUpTo(kMaxSeconds));
+  play->add_flag("--json", o.json, "end a headless run with a summary of the attempt on stdout");
+  play->add_option("--data-dir", o.dataDir,
+                   "the persistent data folder (default: ~/.local/share/mirendal)")
+      ->check(pathName());
+  play->add_option("--seed", o.seed, "seed of the random source (default 0)")->check(seedNumber());
+  play->add_option("--screenshot", o.screenshot,
+                   "draw one frame (after --frames N frames, default 1) into a PNG, offscreen, "
+                   "no display needed, then exit")
+      ->check(pathName());
+  return {play, [options] { return runPlay(*options); }};
 }
 
 }  // namespace mir::app

@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/commands.h"
+#include "app/options.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
 #include "progress/default_catalogue.h"
@@ -24,40 +26,23 @@ namespace mir::app {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: mirendal save <tool> [options]\n"
-    "\n"
-    "tools:\n"
-    "  inspect [FILE] [--json] [--data-dir DIR]\n"
-    "      decode a save file (default: playerData.data in the data folder) and print the\n"
-    "      record, fields in declared order; exit 2 when it does not decode\n"
-    "  defaults --out FILE\n"
-    "      write the record of a first start\n"
-    "  stress --count N [--data-dir DIR] [--progress]\n"
-    "      N coin pickups through the game manager, each a full save, then the saves per\n"
-    "      second; --progress prints \"saved <collected coins>\" after every save\n";
+struct SaveOptions {
+  std::string file;  // inspect: the save file (default: the data folder's)
+  bool json = false;
+  std::string dataDir;
+  std::string out;
+  long long count = 0;
+  bool progress = false;
+};
 
-std::filesystem::path dataFolderFrom(const Args& args) {
-  const std::string dir = flagValue(args, "--data-dir");
-  return dir.empty() ? defaultDataFolder() : std::filesystem::path(dir);
+std::filesystem::path dataFolderFrom(const SaveOptions& options) {
+  return options.dataDir.empty() ? defaultDataFolder() : std::filesystem::path(options.dataDir);
 }
 
-// The first argument that is neither a flag nor the value of one.
-std::string positional(const Args& args) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--data-dir" || args[i] == "--out" || args[i] == "--count") {
-      ++i;
-      continue;
-    }
-    if (args[i].rfind("--", 0) != 0) return args[i];
-  }
-  return {};
-}
-
-int inspect(const Args& args) {
-  const std::string given = positional(args);
-  const std::filesystem::path file =
-      given.empty() ? dataFolderFrom(args) / "playerData.data" : std::filesystem::path(given);
+int inspect(const SaveOptions& options) {
+  const std::filesystem::path file = options.file.empty()
+                                         ? dataFolderFrom(options) / "playerData.data"
+                                         : std::filesystem::path(options.file);
   std::vector<std::uint8_t> bytes;
   std::string error;
   if (!readFileFront(file, kPlayerRecordMaxPayload + 64, bytes, error)) {
@@ -70,7 +55,7 @@ int inspect(const Args& args) {
               << " is not a player record: " << read.error << "\n";
     return 2;
   }
-  if (hasFlag(args, "--json")) {
+  if (options.json) {
     std::cout << playerRecordJson(*read.record) << "\n";
   } else {
     std::cout << playerRecordText(*read.record);
@@ -78,12 +63,8 @@ int inspect(const Args& args) {
   return 0;
 }
 
-int defaults(const Args& args) {
-  const std::string out = flagValue(args, "--out");
-  if (out.empty()) {
-    std::cerr << "mirendal save defaults: --out FILE is required\n";
-    return 2;
-  }
+int defaults(const SaveOptions& options) {
+  const std::string& out = options.out;
   std::string error;
   if (!replaceFileAtomically(out, encodePlayerRecord(firstStartRecord()), error)) {
     std::cerr << "mirendal save defaults: " << error << "\n";
@@ -93,16 +74,12 @@ int defaults(const Args& args) {
   return 0;
 }
 
-int stress(const Args& args) {
-  long long count = 0;
-  if (!parseInt(flagValue(args, "--count"), count) || count < 0) {
-    std::cerr << "mirendal save stress: --count N (a whole number, 0 or more) is required\n";
-    return 2;
-  }
-  const bool progress = hasFlag(args, "--progress");
+int stress(const SaveOptions& options) {
+  const long long count = options.count;
+  const bool progress = options.progress;
 
   EngineConfig config;
-  config.dataFolder = dataFolderFrom(args);
+  config.dataFolder = dataFolderFrom(options);
   Engine engine(config);
   long long failures = 0;
   engine.log().setSink([&failures](std::string_view line) {
@@ -137,22 +114,39 @@ int stress(const Args& args) {
 
 }  // namespace
 
-int runSave(const Args& args) {
-  if (args.empty()) {
-    std::cerr << kUsage;
-    return 2;
-  }
-  const std::string& tool = args.front();
-  const Args rest(args.begin() + 1, args.end());
-  if (tool == "--help" || tool == "-h" || hasFlag(rest, "--help")) {
-    std::cout << kUsage;
-    return 0;
-  }
-  if (tool == "inspect") return inspect(rest);
-  if (tool == "defaults") return defaults(rest);
-  if (tool == "stress") return stress(rest);
-  std::cerr << "mirendal save: unknown tool '" << tool << "'\n" << kUsage;
-  return 2;
+Command addSaveCommand(CLI::App& app) {
+  auto options = std::make_shared<SaveOptions>();
+  SaveOptions& o = *options;
+  CLI::App* save = app.add_subcommand("save", "The save-file tools.");
+
+  CLI::App* inspectTool = save->add_subcommand(
+      "inspect",
+      "decode a save file (default: playerData.data in the data folder) and print the record, "
+      "fields in declared order; exit 2 when it does not decode");
+  inspectTool->add_option("FILE", o.file, "the save file")->check(pathName());
+  inspectTool->add_flag("--json", o.json, "as JSON");
+  inspectTool->add_option("--data-dir", o.dataDir, "the persistent data folder")->check(pathName());
+
+  CLI::App* defaultsTool = save->add_subcommand("defaults", "write the record of a first start");
+  defaultsTool->add_option("--out", o.out, "the file to write")->required()->check(pathName());
+
+  CLI::App* stressTool = save->add_subcommand(
+      "stress",
+      "N coin pickups through the game manager, each a full save, then the saves per second");
+  stressTool->add_option("--count", o.count, "the number of pickups")
+      ->required()
+      ->check(wholeNumber(0, 1000000000000));
+  stressTool->add_option("--data-dir", o.dataDir, "the persistent data folder")->check(pathName());
+  stressTool->add_flag("--progress", o.progress,
+                       "print \"saved <collected coins>\" after every save");
+
+  return {save, [=] {
+            if (inspectTool->parsed()) return mir::app::inspect(*options);
+            if (defaultsTool->parsed()) return mir::app::defaults(*options);
+            if (stressTool->parsed()) return mir::app::stress(*options);
+            std::cerr << "mirendal save: which tool? (see mirendal save --help)\n";
+            return 2;
+          }};
 }
 
 }  // namespace mir::app

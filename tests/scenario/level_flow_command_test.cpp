@@ -82,7 +82,6 @@ TEST_F(PlayCommand, PlaysTheScriptInTheLevelAndSummarisesTheAttempt) {
       {"--level 2 --frames 30 --json --inputs " +
            script("0.1 pause click\n0.2 ResumeButton click  # back to play\n"),
        "Levels", 2, "playing"},
-      {"--level 0 --frames 10 --json", "Maps", 0, "none"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -120,6 +119,9 @@ TEST_F(PlayCommand, RejectsBadScriptsAndOptions) {
       {"--inputs " + script("soon jump press\n"), "line 1"},
       {"--inputs '" + (folder / "missing.txt").string() + "'", "cannot be read"},
       {"--level -1", "--level"},
+      // A level without a layout record is refused before anything is played or saved.
+      {"--level 0 --frames 10 --json", "--level"},
+      {"--level 26", "--level"},
       {"--frames 10 --seconds 1", "not both"},
   };
   for (const Case& c : cases) {
