@@ -13,6 +13,8 @@
 #include "content/play_session.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
+#include "platform/clients/service_clients.h"
+#include "platform/clients/services_setting.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
 
@@ -50,6 +52,7 @@ struct PlayOptions {
   std::string dataDir;
   std::uint64_t seed = 0;
   std::string screenshot;
+  std::string services;  // none given: the settings file decides
 };
 
 int usageError(const std::string& message) {
@@ -143,6 +146,27 @@ int runScreenshot(Engine& engine, const PlayOptions& options) {
   return 0;
 }
 
+// The online-service clients of the run: the settings file's choice, or --services.
+void installServices(Engine& engine, const PlayOptions& options) {
+  std::string warning;
+  ServicesSetting setting = ServicesSetting::read(ServicesSetting::settingsFile(), warning);
+  if (!warning.empty()) std::cerr << "mirendal play: " << warning << "\n";
+  std::string error;
+  if (!options.services.empty()) setting.choose(options.services, error);  // checked by CLI11
+  ServiceClients::install(engine, ServiceClients::make(setting, engine.dataFolder()));
+}
+
+// "local" or an http(s) server address.
+CLI::Validator servicesChoice() {
+  return CLI::Validator(
+      [](std::string& value) {
+        ServicesSetting check;
+        std::string error;
+        return check.choose(value, error) ? std::string() : error;
+      },
+      "local|URL");
+}
+
 int runPlay(const PlayOptions& options) {
   if (options.frames >= 0 && options.seconds > 0.0)
     return usageError("give --frames or --seconds, not both");
@@ -152,6 +176,7 @@ int runPlay(const PlayOptions& options) {
   config.dataFolder =
       options.dataDir.empty() ? defaultDataFolder() : std::filesystem::path(options.dataDir);
   Engine engine(config);
+  installServices(engine, options);
   content::registerGameScenes(engine);
 
   if (!options.screenshot.empty()) return runScreenshot(engine, options);
@@ -200,6 +225,11 @@ Command addPlayCommand(CLI::App& app) {
                    "draw one frame (after --frames N frames, default 1) into a PNG, offscreen, "
                    "no display needed, then exit")
       ->check(pathName());
+  play->add_option("--services", o.services,
+                   "the online services: \"local\" (in-process stand-ins, no network; analytics "
+                   "events wait in the data folder) or the game server's address, "
+                   "http://host:port (default: data/settings/services.json)")
+      ->check(servicesChoice());
   return {play, [options] { return runPlay(*options); }};
 }
 

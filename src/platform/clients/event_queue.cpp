@@ -1,0 +1,130 @@
+#include "platform/clients/event_queue.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+namespace mir {
+
+EventQueue::EventQueue(std::filesystem::path file, std::size_t capacity)
+    : file_(std::move(file)), capacity_(std::max<std::size_t>(capacity, 1)) {
+  if (file_.empty()) return;
+  std::ifstream in(file_, std::ios::binary);
+  if (!in) return;
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t start = 0;
+  while (start < content.size()) {
+    const std::size_t end = content.find('\n', start);
+    if (end == std::string::npos) {
+      dirty_ = true;  // A torn last line: drop it with the next rewrite.
+      break;
+    }
+    std::string line = content.substr(start, end - start);
+    start = end + 1;
+    // A record is one JSON object on its line; anything else is damage and is skipped.
+    if (line.size() >= 2 && line.front() == '{' && line.back() == '}') {
+      records_.push_back(std::move(line));
+    } else if (!line.empty()) {
+      dirty_ = true;
+    }
+  }
+  while (records_.size() > capacity_) {
+    records_.pop_front();
+    dirty_ = true;
+  }
+}
+
+bool EventQueue::push(std::string record) {
+  std::replace(record.begin(), record.end(), '\n', ' ');
+  std::replace(record.begin(), record.end(), '\r', ' ');
+  std::lock_guard lock(mutex_);
+  bool full = false;
+  while (records_.size() >= capacity_) {
+    records_.pop_front();
+    ++dropped_;
+    full = true;
+  }
+  records_.push_back(std::move(record));
+  if (file_.empty()) return true;
+  if (full || dirty_) return rewriteLocked();
+  return appendLocked(records_.back());
+}
+
+std::vector<std::string> EventQueue::front(std::size_t count) const {
+  std::lock_guard lock(mutex_);
+  const std::size_t n = std::min(count, records_.size());
+  return {records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+void EventQueue::dropFront(std::size_t count) {
+  std::lock_guard lock(mutex_);
+  const std::size_t n = std::min(count, records_.size());
+  if (n == 0) return;
+  records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(n));
+  if (!file_.empty()) rewriteLocked();
+}
+
+void EventQueue::dropSent(const std::vector<std::string>& sent) {
+  const std::set<std::string> batch(sent.begin(), sent.end());
+  std::lock_guard lock(mutex_);
+  std::size_t n = 0;
+  while (n < records_.size() && batch.count(records_[n]) != 0) ++n;
+  if (n == 0) return;
+  records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(n));
+  if (!file_.empty()) rewriteLocked();
+}
+
+std::vector<std::string> EventQueue::all() const {
+  std::lock_guard lock(mutex_);
+  return {records_.begin(), records_.end()};
+}
+
+std::size_t EventQueue::size() const {
+  std::lock_guard lock(mutex_);
+  return records_.size();
+}
+
+std::uint64_t EventQueue::dropped() const {
+  std::lock_guard lock(mutex_);
+  return dropped_;
+}
+
+bool EventQueue::appendLocked(const std::string& record) {
+  std::error_code ec;
+  if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+  std::ofstream out(file_, std::ios::binary | std::ios::app);
+  out << record << '\n';
+  out.flush();
+  if (!out) {
+    dirty_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool EventQueue::rewriteLocked() {
+  std::error_code ec;
+  if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+  std::filesystem::path temporary = file_;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    for (const std::string& record : records_) out << record << '\n';
+    out.flush();
+    if (!out) {
+      dirty_ = true;
+      return false;
+    }
+  }
+  std::filesystem::rename(temporary, file_, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    dirty_ = true;
+    return false;
+  }
+  dirty_ = false;
+  return true;
+}
+
+}  // namespace mir

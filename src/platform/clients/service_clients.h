@@ -1,0 +1,60 @@
+#pragma once
+// The online-service clients of one run, chosen by the services setting.
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/clients/ads_client.h"
+#include "platform/clients/analytics_client.h"
+#include "platform/clients/event_queue.h"
+#include "platform/clients/http_client.h"
+#include "platform/clients/remote_config_client.h"
+#include "platform/clients/services_setting.h"
+
+namespace mir {
+
+class Engine;
+
+/// Every client the game's service components use, one of each kind. With "local" they are
+/// the in-process stand-ins (inline delivery, so a headless run stays deterministic) and the
+/// analytics events wait in the queue file; with a server address they talk to that server
+/// over one `HttpClient`. Installed on the engine as a service: components reach it through
+/// `ServiceClients::of(engine)`, which installs a local set when the run installed none (tests
+/// install their own stand-ins first).
+struct ServiceClients {
+  /// The analytics queue file in the data folder.
+  static constexpr const char* kAnalyticsQueueFile = "analytics_queue.jsonl";
+  /// The most events the analytics queue keeps while offline.
+  static constexpr std::size_t kAnalyticsQueueCapacity = 5000;
+
+  /// The setting this set was made from.
+  ServicesSetting setting;
+  /// The server connection; null in a local run.
+  std::shared_ptr<HttpClient> http;
+  /// The waiting analytics events (in the data folder; in memory when there is none).
+  std::shared_ptr<EventQueue> analyticsQueue;
+
+  std::unique_ptr<RemoteConfigClient> remoteConfig;
+  std::unique_ptr<AnalyticsClient> analytics;
+  std::unique_ptr<AdsClient> ads;
+  /// The rewarded-video stand-in when `ads` is one (the desktop always uses it), else null.
+  LocalAds* localAds = nullptr;
+
+  ServiceClients() = default;
+  ServiceClients(const ServiceClients&) = delete;
+  ServiceClients& operator=(const ServiceClients&) = delete;
+  /// Stops the server connection first (its pending requests are cancelled) so no answer
+  /// arrives at a client that is gone.
+  ~ServiceClients();
+
+  /// The set a run with `setting` uses; `dataFolder` holds the analytics queue ("" keeps it
+  /// in memory).
+  [[nodiscard]] static std::unique_ptr<ServiceClients> make(
+      const ServicesSetting& setting, const std::filesystem::path& dataFolder);
+  /// The engine's set: the installed one, else a new local set (with the engine's data folder).
+  static ServiceClients& of(Engine& engine);
+  /// Installs `clients` on `engine` (before the first scene starts).
+  static ServiceClients& install(Engine& engine, std::unique_ptr<ServiceClients> clients);
+};
+
+}  // namespace mir
