@@ -21,14 +21,7 @@
 namespace content {
 namespace {
 
-constexpr mir::Colour kMenuSky{0.93f, 0.80f, 0.55f};
 constexpr mir::Colour kTitleBrown{0.40f, 0.22f, 0.08f};
-/// Levels 1 to 12 lie on the first map, 13 on on the second ("Grass").
-constexpr int kLastSandLevel = 12;
-
-void loadScene(const std::string& name) {
-  if (LevelSelector::Instance) LevelSelector::Instance->LoadLevel(name);
-}
 
 void addCamera(mir::Engine& engine, mir::Colour background) {
   mir::Object& camera = engine.createObject("Main Camera");
@@ -71,53 +64,6 @@ void buildStartScene(mir::Engine& engine) {
 
   addCamera(engine, {0.05f, 0.04f, 0.03f});
   addTitle(engine, "Mirendal", ui::kGold);
-  addLoadingCanvas(engine);
-}
-
-void buildMenuScene(mir::Engine& engine) {
-  addCamera(engine, kMenuSky);
-  addTitle(engine, "Mirendal");
-  ui::button(
-      engine, "PlayButton", nullptr, "Play", ui::at(0.5f, 0.5f, 0, 0, 300, 90),
-      [] { loadScene(kMapScene); }, 44);
-  ui::button(
-      engine, "ShopButton", nullptr, "Shop", ui::at(0.5f, 0.34f, 0, 0, 300, 80),
-      [] { loadScene(kShopScene); }, 36);
-  addLoadingCanvas(engine);
-}
-
-void buildMapScene(mir::Engine& engine) {
-  addCamera(engine, kMenuSky);
-  addTitle(engine, "Choose a level");
-  const PlayerData* record = saveData::Instance ? &saveData::Instance->mData : nullptr;
-  const int maxLevel = record != nullptr ? record->maxLevelReached : 1;
-  const bool grassOpen = record != nullptr && record->lockOfGrassMap;
-
-  // Two rows per map, seven buttons a row at most; the first map above the second.
-  constexpr int kPerRow = 7;
-  for (int L = 1; L <= kLevelCount; ++L) {
-    const int indexOnMap = L <= kLastSandLevel ? L - 1 : L - kLastSandLevel - 1;
-    const int row = indexOnMap / kPerRow + (L <= kLastSandLevel ? 0 : 2);
-    const int column = indexOnMap % kPerRow;
-    const float x = static_cast<float>(column - 3) * 150.0f;
-    const float y = 110.0f - static_cast<float>(row) * 100.0f;
-    const std::string name = "L" + std::to_string(L);
-    ui::ButtonParts parts =
-        ui::button(engine, name, nullptr, name, ui::at(0.5f, 0.5f, x, y, 120, 80),
-                   [L] { startLevelFromMap(L); });
-    parts.button.setInteractable(L <= maxLevel && (L <= kLastSandLevel || grassOpen));
-  }
-  ui::button(engine, "BackButton", nullptr, "Back", ui::at(0.1f, 0.08f, 0, 0, 180, 70),
-             [] { loadScene(kMenuScene); });
-  addLoadingCanvas(engine);
-}
-
-void buildShopScene(mir::Engine& engine) {
-  addCamera(engine, kMenuSky);
-  addTitle(engine, "Shop");
-  ui::label(engine, "Note", nullptr, "The shop opens soon", 40, ui::at(0.5f, 0.5f, 0, 0, 900, 70));
-  ui::button(engine, "BackButton", nullptr, "Back", ui::at(0.1f, 0.08f, 0, 0, 180, 70),
-             [] { loadScene(kMenuScene); });
   addLoadingCanvas(engine);
 }
 

@@ -26,13 +26,12 @@ void registerGameScenes(mir::Engine& engine);
 /// each on its own surviving object in that order, then PreLoader, a title and the loading
 /// canvas.
 void buildStartScene(mir::Engine& engine);
-/// The menu scene "UI" (a stand-in until the menus exist): Play (to "Maps") and Shop.
+/// The menu scene "UI": the menu, the selection screens, the weapon video panel, the sound
+/// switches and the tutorial (objects: menu_scenes.h).
 void buildMenuScene(mir::Engine& engine);
-/// The map scene "Maps" (a stand-in for the map and level choice): one button per level, "L1"
-/// to "L25", usable up to the highest open level (the second map's only once it is unlocked),
-/// and Back (to "UI").
+/// The map scene "Maps": the Sand and Grass maps with the level buttons "L1" to "L25".
 void buildMapScene(mir::Engine& engine);
-/// The shop scene "Shop" (a stand-in): Back (to "UI").
+/// The shop scene "Shop": key packs, heroines and weapons.
 void buildShopScene(mir::Engine& engine);
 
 /// Starts level `levelNumber` the way a level button does: the level number is set, the start

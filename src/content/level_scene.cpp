@@ -1,5 +1,6 @@
 #include "content/level_scene.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,15 +13,18 @@
 #include "flow/level_manager.h"
 #include "flow/timer_end_game.h"
 #include "level/layout_record_file.h"
+#include "menus/ui_handler.h"
 #include "platform/backend/input.h"
 #include "platform/engine/engine.h"
-#include "services/ads/show_ads.h"
+#include "platform/media/audio_source.h"
+#include "sound/audio_manager.h"
 
 namespace content {
 namespace {
 
-/// The reward number of the revive video.
+/// The reward numbers of the revive video and of the doubled level coins.
 constexpr int kReviveReward = 5;
+constexpr int kDoubleCoinsReward = 6;
 
 /// The keyboard's pause key: pauses, or resumes when the pause screen is up.
 class PauseKey : public mir::Component {
@@ -54,6 +58,14 @@ std::vector<std::shared_ptr<LevelsData>> levelRecords(mir::Engine& engine) {
 }
 
 using Manager = mir::Ref<LevelManager>;
+using Screen = mir::Ref<uiHandler>;
+
+/// A control that asks the scene's uiHandler for a rewarded video.
+std::function<void()> videoOffer(const Screen& screen, int rewardNumber) {
+  return [screen, rewardNumber] {
+    if (uiHandler* s = screen.get()) s->CallRewardAd(rewardNumber);
+  };
+}
 
 /// A screen: a hidden panel with a title.
 mir::Object& screen(mir::Engine& engine, const std::string& name, mir::Object& parent,
@@ -92,7 +104,7 @@ void restartAndMap(mir::Engine& engine, mir::Object& parent, const Manager& lm, 
 
 /// A revive offer with its countdown and the video revive; `main` is its own revive control.
 mir::Object& reviveOffer(mir::Engine& engine, const std::string& name, mir::Object& parent,
-                         const std::string& title, mir::Object& lossScreen) {
+                         const std::string& title, mir::Object& lossScreen, const Screen& videos) {
   mir::Object& offer = screen(engine, name, parent, title);
   TimerEndGame& countdown = offer.add<TimerEndGame>();
   countdown.timerText =
@@ -101,19 +113,71 @@ mir::Object& reviveOffer(mir::Engine& engine, const std::string& name, mir::Obje
   countdown.remainingText =
       &ui::label(engine, "KeysText", &offer, "0", 30, ui::at(0.5f, 0.5f, 70, 10, 80, 40));
   countdown.loseScreen = &lossScreen;
-  ui::button(
-      engine, "VideoReviveButton", &offer, "Watch a video to revive",
-      ui::at(0.5f, 0.5f, 0, -190, 520, 70),
-      [] {
-        if (showAds::Instance) showAds::Instance->showRewardAd(kReviveReward);
-      },
-      26);
+  ui::button(engine, "VideoReviveButton", &offer, "Watch a video to revive",
+             ui::at(0.5f, 0.5f, 0, -190, 520, 70), videoOffer(videos, kReviveReward), 26);
   return offer;
+}
+
+/// The double-coins offer of the win and loss screens.
+mir::Object& doubleCoins(mir::Engine& engine, mir::Object& parent, const Screen& handler, float y) {
+  return ui::button(engine, "DoubleCoinsButton", &parent, "Watch a video to double the coins",
+                    ui::at(0.5f, 0.5f, 0, y, 560, 60), videoOffer(handler, kDoubleCoinsReward), 24)
+      .button.object();
+}
+
+/// The sound and music switches (on the pause screen).
+void soundSwitches(mir::Engine& engine, mir::Object& parent, audioManager& audio) {
+  const mir::Ref<audioManager> a = &audio;
+  const auto pair = [&](const std::string& what, float dx, bool music) {
+    const mir::ScreenRect rect = ui::at(0.5f, 0.5f, dx, -42, 200, 56);
+    const auto set = [a, music](bool on) {
+      if (audioManager* m = a.get()) music ? m->UpdateMusicSetting(on) : m->UpdateSoundSetting(on);
+    };
+    mir::Object& on =
+        ui::button(
+            engine, what + "OnButton", &parent, what + ": on", rect, [set] { set(false); }, 24)
+            .button.object();
+    mir::Object& off =
+        ui::button(
+            engine, what + "OffButton", &parent, what + ": off", rect, [set] { set(true); }, 24)
+            .button.object();
+    (music ? audio.musicOnButton : audio.soundOnButton) = &on;
+    (music ? audio.musicOffButton : audio.soundOffButton) = &off;
+  };
+  pair("Sound", -130, false);
+  pair("Music", 130, true);
+}
+
+/// The coin and key counts, the advert-failed screen and the sound of the level.
+uiHandler& buildLevelScreen(mir::Engine& engine, mir::Object& root) {
+  uiHandler& screen = engine.createObject("uiHandler").add<uiHandler>();
+  ui::label(engine, "CoinsCaption", &root, "Coins", 28, ui::at(0.0f, 1.0f, 80, -85, 120, 40));
+  mir::Text& coins =
+      ui::label(engine, "CoinsText", &root, "0", 28, ui::at(0.0f, 1.0f, 190, -85, 100, 40));
+  coins.setColour(ui::kGold);
+  ui::label(engine, "KeysCaption", &root, "Keys", 28, ui::at(0.0f, 1.0f, 80, -125, 120, 40));
+  mir::Text& keys =
+      ui::label(engine, "KeysText", &root, "0", 28, ui::at(0.0f, 1.0f, 190, -125, 100, 40));
+  screen.CoinsTexts.emplace_back(&coins);
+  screen.keysTexts.emplace_back(&keys);
+  return screen;
+}
+
+audioManager& buildLevelAudio(mir::Engine& engine) {
+  mir::Object& o = engine.createObject("audioManager");
+  mir::AudioSource& tune = engine.createObject("Music", &o).add<mir::AudioSource>("music/level");
+  tune.setLoop(true);
+  audioManager& audio = o.add<audioManager>();
+  audio.musicAudio = &tune;
+  audio.coinSoundAudio = &engine.createObject("CoinSound", &o).add<mir::AudioSource>("sounds/coin");
+  return audio;
 }
 
 void buildFlowScreens(mir::Engine& engine, LevelManager& manager) {
   const Manager lm = &manager;
   mir::Object& root = engine.createObject("LevelUI");
+  uiHandler& screenHandler = buildLevelScreen(engine, root);
+  const Screen handler = &screenHandler;
 
   // In-level display of the kill goal, and the pause control.
   ui::label(engine, "KillsCaption", &root, "Kills", 28, ui::at(1.0f, 1.0f, -250, -40, 100, 40));
@@ -134,6 +198,7 @@ void buildFlowScreens(mir::Engine& engine, LevelManager& manager) {
       },
       36);
   restartAndMap(engine, pause, lm, -120);
+  soundSwitches(engine, pause, buildLevelAudio(engine));
   manager.PausePanel = &pause;
 
   mir::Object& won = screen(engine, "WonPanel", root, "Level complete");
@@ -148,6 +213,7 @@ void buildFlowScreens(mir::Engine& engine, LevelManager& manager) {
       },
       34);
   restartAndMap(engine, won, lm, -190);
+  screenHandler.doubleCoinsButton.emplace_back(&doubleCoins(engine, won, handler, -135));
   manager.WonPanel = &won;
 
   mir::Object& loss = screen(engine, "LossPanel", root, "Level lost");
@@ -156,9 +222,10 @@ void buildFlowScreens(mir::Engine& engine, LevelManager& manager) {
   manager.loseKilledEnemiesText = lossResults.kills;
   manager.loseBonusText = lossResults.bonus;
   restartAndMap(engine, loss, lm, -140);
+  screenHandler.doubleCoinsButton.emplace_back(&doubleCoins(engine, loss, handler, -60));
   manager.LossPanel = &loss;
 
-  mir::Object& keys = reviveOffer(engine, "EnoughKeysPanel", root, "Revive?", loss);
+  mir::Object& keys = reviveOffer(engine, "EnoughKeysPanel", root, "Revive?", loss, handler);
   manager.keyReviveButtonText = &ui::button(engine, "UseKeyButton", &keys, "Use 1 to Revive",
                                             ui::at(0.5f, 0.5f, 0, -90, 520, 80),
                                             [lm] {
@@ -167,7 +234,7 @@ void buildFlowScreens(mir::Engine& engine, LevelManager& manager) {
                                      .caption;
   manager.enoughKeysPanel = &keys;
 
-  mir::Object& money = reviveOffer(engine, "EnoughMoneyPanel", root, "Revive?", loss);
+  mir::Object& money = reviveOffer(engine, "EnoughMoneyPanel", root, "Revive?", loss, handler);
   manager.reviveButtonText = &ui::button(engine, "BuyKeyButton", &money, "Buy Key for 200 Coins",
                                          ui::at(0.5f, 0.5f, 0, -90, 520, 80),
                                          [lm] {
@@ -176,7 +243,7 @@ void buildFlowScreens(mir::Engine& engine, LevelManager& manager) {
                                   .caption;
   manager.enoughMoneyPanel = &money;
 
-  mir::Object& neither = reviveOffer(engine, "NoKeyNoMoneyPanel", root, "Revive?", loss);
+  mir::Object& neither = reviveOffer(engine, "NoKeyNoMoneyPanel", root, "Revive?", loss, handler);
   ui::label(engine, "Note", &neither, "No life keys and not enough coins", 28,
             ui::at(0.5f, 0.5f, 0, -90, 640, 60));
   manager.noKeyNoMoneyPanel = &neither;
@@ -216,6 +283,17 @@ void buildFlowScreens(mir::Engine& engine, LevelManager& manager) {
       36);
   manager.likethegameScreen = &like;
   manager.rateScreen = &rate;
+
+  mir::Object& failed =
+      ui::panel(engine, "AdFailedPanel", &root, ui::at(0.5f, 0.5f, 0, 0, 760, 300));
+  ui::label(engine, "Text", &failed, "The video could not be shown, try again later", 30,
+            ui::at(0.5f, 0.5f, 0, 50, 720, 80));
+  ui::button(engine, "CloseAdFailedButton", &failed, "OK", ui::at(0.5f, 0.5f, 0, -80, 200, 80),
+             [handler] {
+               if (uiHandler* s = handler.get()) s->closeadFailed();
+             });
+  failed.setActive(false);
+  screenHandler.adFailedScreen = &failed;
 
   engine.createObject("PauseKey").add<PauseKey>().manager = lm;
 }

@@ -1,6 +1,7 @@
 #include "content/play_scene.h"
 
 #include "content/play_templates.h"
+#include "content/ui_kit.h"
 #include "flow/level_manager.h"
 #include "platform/backend/input.h"
 #include "platform/physics/box_collider.h"
@@ -87,6 +88,7 @@ void addControls(mir::Engine& engine, PlayerInputManager& input) {
 
 mir::Object& addKillGoalPanel(mir::Engine& engine) {
   mir::Object& panel = engine.createObject("KillAllEnemyPanel");
+  panel.add<ui::PanelMark>();
   panel.add<mir::Text>("Defeat more enemies to finish the level")
       .setRect({{0.5f, 0.6f}, {0.0f, 0.0f}, {900.0f, 80.0f}});
   mir::Ref<mir::Object> shown = &panel;

@@ -66,14 +66,6 @@ std::string weaponTemplateName(const std::string& id) {
   return "Weapon_" + id;
 }
 
-/// The weapon ids in catalogue order: w1x, w1y, w1z, w2x, ...
-std::vector<std::string> weaponIds() {
-  std::vector<std::string> ids;
-  for (int kind = 1; kind <= 6; ++kind)
-    for (const char* tier : kTiers) ids.push_back("w" + std::to_string(kind) + tier);
-  return ids;
-}
-
 // ---- loading ------------------------------------------------------------------------------
 
 template <class T>
@@ -212,6 +204,23 @@ std::vector<mir::Ref<Weapon>> weaponTemplates(mir::Engine& engine) {
     if (mir::Object* t = engine.findTemplate(weaponTemplateName(id)))
       out.emplace_back(t->get<Weapon>());
   return out;
+}
+
+std::vector<std::string> weaponIds() {
+  std::vector<std::string> ids;
+  for (int kind = 1; kind <= 6; ++kind)
+    for (const char* tier : kTiers) ids.push_back("w" + std::to_string(kind) + tier);
+  return ids;
+}
+
+std::shared_ptr<characterData> heroineAsset(mir::Engine& engine, const std::string& id) {
+  registerPlayTemplates(engine);
+  return engine.assets().get<characterData>("characterData/" + id);
+}
+
+std::shared_ptr<weaponData> weaponAsset(mir::Engine& engine, const std::string& id) {
+  registerPlayTemplates(engine);
+  return engine.assets().get<weaponData>("weaponData/" + id);
 }
 
 }  // namespace content

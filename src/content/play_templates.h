@@ -20,6 +20,8 @@
 // the scenery.
 
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -27,6 +29,8 @@
 
 class Player;
 class Weapon;
+class characterData;
+class weaponData;
 
 namespace content {
 
@@ -51,5 +55,13 @@ void registerPlayTemplates(mir::Engine& engine,
 [[nodiscard]] std::vector<mir::Ref<Player>> heroineTemplates(mir::Engine& engine);
 /// The weapon templates in catalogue order (registering the templates when needed).
 [[nodiscard]] std::vector<mir::Ref<Weapon>> weaponTemplates(mir::Engine& engine);
+
+/// The weapon ids in catalogue order: w1x, w1y, w1z, w2x, ...
+[[nodiscard]] std::vector<std::string> weaponIds();
+/// The data asset of heroine `id` (registering the templates when needed); null when missing.
+[[nodiscard]] std::shared_ptr<characterData> heroineAsset(mir::Engine& engine,
+                                                          const std::string& id);
+/// The data asset of weapon `id` (registering the templates when needed); null when missing.
+[[nodiscard]] std::shared_ptr<weaponData> weaponAsset(mir::Engine& engine, const std::string& id);
 
 }  // namespace content

@@ -8,6 +8,7 @@ mir::Object& panel(mir::Engine& engine, const std::string& name, mir::Object* pa
   mir::Image& backdrop = o.add<mir::Image>();
   backdrop.setRect(rect);
   backdrop.setColour(colour);
+  o.add<PanelMark>();
   return o;
 }
 

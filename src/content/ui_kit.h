@@ -28,7 +28,13 @@ inline constexpr mir::Colour kPanel{0.10f, 0.08f, 0.06f, 0.85f};
 inline constexpr mir::Colour kGold{0.95f, 0.80f, 0.35f};
 inline constexpr mir::Colour kSand{0.86f, 0.75f, 0.52f};
 
-/// A named object under `parent` (null: the root) with a backdrop image of `colour`.
+/// Marks the object of a panel or dialog, so the run summary can name the panels shown.
+class PanelMark : public mir::Component {
+  MIR_COMPONENT(PanelMark)
+};
+
+/// A named object under `parent` (null: the root) with a backdrop image of `colour`, marked as
+/// a panel.
 mir::Object& panel(mir::Engine& engine, const std::string& name, mir::Object* parent,
                    const mir::ScreenRect& rect, mir::Colour colour = kPanel);
 

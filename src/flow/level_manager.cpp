@@ -43,6 +43,11 @@ void LevelManager::onCreate() {
   Instance = this;
 }
 
+void LevelManager::onDestroy() {
+  // A level left while won or paused would leave the clock stopped for the next scene.
+  if (GameManager::Instance) GameManager::Instance->ResumeGame();
+}
+
 void LevelManager::onStart() {
   if (GameManager::Instance)
     GameManager::Instance->ResumeGame();
@@ -78,13 +83,32 @@ void LevelManager::GoToLevel(const std::string& levelName) {
   LevelSelector::Instance->LoadLevel(levelName);
 }
 
+bool LevelManager::attemptPlaying() const {
+  const auto shown = [](const mir::Ref<mir::Object>& o) {
+    const mir::Object* object = o.get();
+    return object != nullptr && object->activeSelf();
+  };
+  if (!EnemeyCanMove || shown(PausePanel)) return false;
+  for (const mir::Ref<mir::Object>* screen :
+       {&WonPanel, &LossPanel, &likethegameScreen, &rateScreen, &enoughKeysPanel, &enoughMoneyPanel,
+        &noKeyNoMoneyPanel, &KillAllEnemyPanel})
+    if (shown(*screen)) return false;
+  return true;
+}
+
 void LevelManager::PauseGame() {
+  // Only a running attempt pauses: pausing behind the win screen, a prompt, a revive offer or
+  // the kill-goal panel would let Resume restart the clock behind it.
+  if (!attemptPlaying()) return;
   mir::setActive(PausePanel, true);
   if (!GameManager::Instance) return log(kNullError);
   GameManager::Instance->PauseGame();
 }
 
 void LevelManager::ResumeGame() {
+  // Only the pause screen's own pause is resumed here.
+  const mir::Object* pause = PausePanel.get();
+  if (pause == nullptr || !pause->activeSelf()) return;
   mir::setActive(PausePanel, false);
   if (!GameManager::Instance) return log(kNullError);
   GameManager::Instance->ResumeGame();

@@ -78,14 +78,17 @@ class LevelManager : public mir::Component,
   /// Time scale 1, then the kill display. A level number without a layout record loads "Maps"
   /// instead of leaving an empty level.
   void onStart() override;
+  /// Time scale 1 again when the level scene is left, whatever state the attempt was in.
+  void onDestroy() override;
 
   /// Logs the restart and reloads the active scene.
   void Restart();
   /// Loads the scene named `levelName` behind the loading screen.
   void GoToLevel(const std::string& levelName);
-  /// Shows the pause screen; time scale 0.
+  /// Shows the pause screen; time scale 0. Only while the attempt is playing: not behind the
+  /// win screen, a prompt, a revive offer, the loss screen or the kill-goal panel.
   void PauseGame();
-  /// Hides the pause screen; time scale 1.
+  /// Hides the pause screen; time scale 1. Only while the pause screen is up.
   void ResumeGame();
   /// The next level, or the map screen after the last level of a map or before the locked
   /// second map.
@@ -141,6 +144,8 @@ class LevelManager : public mir::Component,
   /// Whether the level being played has a layout record in the scene's generator (true when
   /// the scene has no generator to ask).
   [[nodiscard]] bool levelHasLayout() const;
+  /// True while the attempt runs: the heroine alive and no screen of the flow shown.
+  [[nodiscard]] bool attemptPlaying() const;
   /// The common end of the three revives.
   void reviveTail();
 };

@@ -36,6 +36,8 @@ class FakeUi : public uiHandler {
  public:
   explicit FakeUi(Journal j = {}) : journal(std::move(j)) {}
   void onCreate() override { Instance = this; }
+  // Only what the game manager and the saves call is noted, not the controller's own start.
+  void onStart() override {}
   void refreshUI() override { note("ui.refreshUI"); }
   void updateCoins() override { note("ui.updateCoins"); }
   void UpdateKeys() override { note("ui.UpdateKeys"); }

@@ -46,4 +46,10 @@ class dataAnalysis : public mir::Component, public ProgressAnalyticsListener {
   virtual void set_LiketheGameEvent(bool /*likethegame*/) {}
   /// "Player_Rated_TheGame" or "Player_Didnt_Rate_TheGame".
   virtual void set_ratetheGameEvent(bool /*rateit*/) {}
+  /// "Closed_Basic_Tutorial" with the steps reached; 5 steps also "Finished_Basic_Tutorial".
+  virtual void set_BasicTutorialEvent(int /*takenSteps*/) {}
+  /// "LifeKeys_Sold" with the number of keys bought in the shop.
+  virtual void buyLifeKeys(int /*amount*/) {}
+  /// The shown screen's name, for the analytics client's screen report.
+  virtual void changeScreenName(const std::string& /*screenName*/) {}
 };
