@@ -30,7 +30,8 @@ constexpr const char* kPlayFooter =
     "The input script of a headless run (--inputs) has one action a line,\n"
     "'<seconds> <control> <press|release|click>', the control being left, right, jump,\n"
     "attack, pause or the name of a button in the scene; '#' starts a comment; seconds count\n"
-    "from the level's start. Without it the heroine walks right and attacks once a second.\n"
+    "from the level's start (from the menu's first frame with --menu). Without it the heroine\n"
+    "walks right and attacks once a second (with --menu nothing is clicked).\n"
     "\n"
     "Exit codes: 0 success, 1 the game did not reach the level or the screenshot could not be\n"
     "written, 2 bad usage or an unreadable input script.";
@@ -45,6 +46,7 @@ constexpr int kDemoLevel = 1;
 struct PlayOptions {
   bool headless = false;
   bool json = false;
+  bool menu = false;
   int level = -1;  // none given
   std::string inputs;
   std::int64_t frames = -1;
@@ -70,6 +72,7 @@ bool hasDisplay() {
 bool loadScript(const PlayOptions& options, const RunLimits& limits,
                 std::vector<content::InputAction>& script, std::string& error) {
   if (options.inputs.empty()) {
+    if (options.menu) return true;  // the menus wait for clicks
     const double seconds =
         limits.realSeconds >= 0.0 ? limits.realSeconds : static_cast<double>(limits.frames) / 60.0;
     script = content::demoScript(seconds);
@@ -100,8 +103,9 @@ int runHeadless(Engine& engine, const PlayOptions& options) {
     std::cerr << "mirendal play: the menu scene did not come up\n";
     return 1;
   }
+  // A menu run stays in the menus; only its script's clicks start a level.
   const int level = options.level >= 0 ? options.level : kDemoLevel;
-  if (!session.enterLevel(level)) {
+  if (!options.menu && !session.enterLevel(level)) {
     std::cerr << "mirendal play: level " << level << " did not start\n";
     return 1;
   }
@@ -170,6 +174,7 @@ CLI::Validator servicesChoice() {
 int runPlay(const PlayOptions& options) {
   if (options.frames >= 0 && options.seconds > 0.0)
     return usageError("give --frames or --seconds, not both");
+  if (options.menu && !options.headless) return usageError("--menu runs headless: add --headless");
   std::string error;
   EngineConfig config;
   config.seed = options.seed;
@@ -208,8 +213,13 @@ Command addPlayCommand(CLI::App& app) {
   play->add_flag("--headless", o.headless,
                  "run without a window: frames of 1/60 s, the same on every run. The loader "
                  "brings up the menu, then the level starts the way a level button starts it");
-  play->add_option("--level", o.level, "start level N once the menu is up (default 1)")
-      ->check(wholeNumber(1, content::kLevelCount, "a level number"));
+  CLI::Option* level =
+      play->add_option("--level", o.level, "start level N once the menu is up (default 1)")
+          ->check(wholeNumber(1, content::kLevelCount, "a level number"));
+  play->add_flag("--menu", o.menu,
+                 "headless: stay in the menus from the first scene on; no level is started "
+                 "but by the script's clicks (\"L7\" on \"Maps\" starts level 7)")
+      ->excludes(level);
   play->add_option("--inputs", o.inputs, "the input script of a headless run (see below)")
       ->check(pathName());
   play->add_option("--frames", o.frames, "stop after N frames of the level (headless: 300)")

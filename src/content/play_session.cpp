@@ -7,10 +7,13 @@
 #include <utility>
 
 #include "content/game_scenes.h"
+#include "content/ui_kit.h"
 #include "flow/level_manager.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/codec/json_writer.h"
 #include "platform/engine/engine.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text.h"
 #include "play/player.h"
 #include "progress/save_data.h"
 
@@ -105,6 +108,14 @@ AttemptSummary summarize(const mir::Engine& engine, std::int64_t frames) {
       s.state = "playing";
     }
   }
+  for (const mir::Button* b : engine.findComponents<mir::Button>()) {
+    if (!b->enabled()) continue;
+    const mir::Text* label = b->object().getInChildren<mir::Text>();
+    s.buttons.push_back({b->object().name(), label != nullptr ? label->text() : std::string(),
+                         b->interactable()});
+  }
+  for (const ui::PanelMark* panel : engine.findComponents<ui::PanelMark>())
+    s.panels.push_back(panel->object().name());
   if (const Player* heroine = engine.findComponent<Player>()) {
     s.hasHeroine = true;
     const mir::Vec3 p = heroine->object().position();
@@ -143,6 +154,18 @@ std::string summaryJson(const AttemptSummary& s) {
   json.key("totalLifeKeys").value(s.totalLifeKeys);
   json.key("maxLevelReached").value(s.maxLevelReached);
   json.key("frames").value(s.frames);
+  json.key("buttons").beginArray();
+  for (const ShownButton& b : s.buttons) {
+    json.beginObject();
+    json.key("name").value(b.name);
+    json.key("label").value(b.label);
+    json.key("interactable").value(b.interactable);
+    json.endObject();
+  }
+  json.endArray();
+  json.key("panels").beginArray();
+  for (const std::string& name : s.panels) json.value(name);
+  json.endArray();
   json.endObject();
   return json.str();
 }
@@ -161,7 +184,11 @@ double PlaySession::levelSeconds() const noexcept {
 bool PlaySession::reachMenu(int maxFrames) {
   engine_.loadScene(0);
   engine_.frame(0.0);  // the first scene in place, its start steps due
-  return runUntil([this] { return engine_.activeSceneName() == kMenuScene; }, maxFrames);
+  const bool reached =
+      runUntil([this] { return engine_.activeSceneName() == kMenuScene; }, maxFrames);
+  levelFrames_ = 0;
+  levelNs_ = 0;
+  return reached;
 }
 
 bool PlaySession::enterLevel(int levelNumber, int maxFrames) {

@@ -6,7 +6,8 @@
 // Input script: plain text, one action per line, "<time in seconds> <control> <action>", where
 // the control is left, right, jump, attack or pause (the on-screen controls of the level) or
 // the name of any button in the scene, and the action is press, release or click; "#" starts a
-// comment. Times count real frame time from the first frame of the level scene. A click is a
+// comment. Times count real frame time from the first frame of the level scene, or of the menu
+// scene "UI" in a run that stays in the menus. A click is a
 // pointer's press, release and click on the button in one frame, as a window delivers it.
 
 #include <cstdint>
@@ -45,6 +46,15 @@ bool parseInputScript(std::string_view text, std::vector<InputAction>& out, std:
 /// second, for `seconds` seconds.
 [[nodiscard]] std::vector<InputAction> demoScript(double seconds);
 
+/// A button shown on the screen, as the summary reports it.
+struct ShownButton {
+  /// The button's object name.
+  std::string name;
+  /// Its visible text: the first shown text on it or under it, "" when it has none.
+  std::string label;
+  bool interactable = false;
+};
+
 /// What the summary reports about the current attempt.
 struct AttemptSummary {
   std::string scene;
@@ -63,8 +73,12 @@ struct AttemptSummary {
   int TotalCoins = 0;
   int totalLifeKeys = 0;
   int maxLevelReached = 0;
-  /// Frames run since the level scene started.
+  /// Frames run since the level scene started (since the menu came up in a menu run).
   std::int64_t frames = 0;
+  /// Every button shown, in scene order.
+  std::vector<ShownButton> buttons;
+  /// The names of the panels and dialogs shown, in scene order.
+  std::vector<std::string> panels;
 };
 
 /// The attempt as the running scene shows it.
@@ -79,7 +93,7 @@ class PlaySession {
       : engine_(engine), backend_(backend) {}
 
   /// Starts the first scene and runs until the loader has brought up "UI"; false when it did
-  /// not within `maxFrames`.
+  /// not within `maxFrames`. Frames and seconds count from there (the first frame of "UI").
   bool reachMenu(int maxFrames = 600);
   /// Starts level `levelNumber` the way a level button does and runs until "Levels" is active
   /// (or, for a level without a layout, until the map scene is); false when no scene came
