@@ -1,9 +1,8 @@
 #include "platform/clients/analytics_client.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
-#include <random>
-
-#include "platform/engine/files.h"
+#include <optional>
 
 namespace mir {
 
@@ -23,30 +22,14 @@ nlohmann::json paramsJson(const std::vector<AnalyticsParam>& params) {
   return list;
 }
 
-// A text that tells this install's records apart from another's: records are sent with it, so
-// the server can drop a batch it has already stored.
-std::string randomTag() {
-  std::random_device device;
-  std::mt19937_64 gen((static_cast<std::uint64_t>(device()) << 32) ^ device());
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string tag;
-  std::uint64_t bits = gen();
-  for (int i = 0; i < 16; ++i) {
-    tag += kHex[bits & 0xF];
-    bits >>= 4;
-  }
-  return tag;
-}
-
 }  // namespace
 
-std::string eventRecord(std::uint64_t sequence, const AnalyticsEvent& event,
-                        const std::string& time) {
+std::string eventRecord(std::uint64_t sequence, const AnalyticsEvent& event, double unixSeconds) {
   nlohmann::json json;
-  json["seq"] = sequence;
+  json["at"] = unixSeconds;
   json["name"] = event.name;
   json["params"] = paramsJson(event.params);
-  json["time"] = time;
+  json["seq"] = sequence;
   return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -140,17 +123,16 @@ struct QueuedAnalytics::Shared {
   bool sending = false;
   bool stopped = false;  ///< The client is gone: no further sends.
   std::uint64_t sequence = 0;
-  std::string tag = randomTag();
 };
 
 QueuedAnalytics::QueuedAnalytics(std::shared_ptr<EventQueue> queue,
-                                 std::shared_ptr<HttpClient> http, std::size_t batchSize)
+                                 std::shared_ptr<HttpClient> http,
+                                 std::shared_ptr<ServerAccount> account, std::size_t batchSize)
     : shared_(std::make_shared<Shared>()),
-      queue_(std::move(queue)),
-      http_(std::move(http)),
-      batchSize_(batchSize == 0 ? 1 : batchSize) {
+      link_{std::move(queue), std::move(http), std::move(account),
+            batchSize == 0 ? 1 : std::min<std::size_t>(batchSize, 500)} {
   // Go on counting after what an earlier run left in the queue.
-  for (const std::string& record : queue_->all()) {
+  for (const std::string& record : link_.queue->all()) {
     const nlohmann::json json = nlohmann::json::parse(record, nullptr, false);
     if (json.is_object() && json.contains("seq") && json["seq"].is_number_unsigned())
       shared_->sequence = std::max(shared_->sequence, json["seq"].get<std::uint64_t>());
@@ -185,7 +167,9 @@ void QueuedAnalytics::logEvent(const std::string& name, std::vector<AnalyticsPar
     if (!shared_->enabled && name != "screen_view") return;
     sequence = ++shared_->sequence;
   }
-  queue_->push(eventRecord(sequence, {name, std::move(params)}, localDateTimeText()));
+  const double now =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  link_.queue->push(eventRecord(sequence, {name, std::move(params)}, now));
   flush();
 }
 
@@ -195,48 +179,89 @@ bool QueuedAnalytics::sending() const {
 }
 
 void QueuedAnalytics::flush() {
-  if (http_) sendNext(shared_, queue_, http_, batchSize_);
+  if (link_.http && link_.account) sendNext(shared_, link_);
 }
 
-void QueuedAnalytics::sendNext(const std::shared_ptr<Shared>& shared,
-                               const std::shared_ptr<EventQueue>& queue,
-                               const std::shared_ptr<HttpClient>& http, std::size_t batchSize) {
-  std::string tag;
+std::string QueuedAnalytics::batchBody(const std::vector<std::string>& records) {
+  nlohmann::ordered_json body = nlohmann::ordered_json::array();
+  for (const std::string& record : records) {
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(record, nullptr, false);
+    if (!json.is_object() || !json.contains("name") || !json["name"].is_string()) continue;
+    nlohmann::ordered_json event;
+    event["name"] = json["name"];
+    nlohmann::ordered_json params = nlohmann::ordered_json::object();
+    if (json.contains("params") && json["params"].is_array())
+      for (const auto& p : json["params"])
+        if (p.is_object() && p.contains("name") && p["name"].is_string() && p.contains("value"))
+          params[p["name"].get<std::string>()] = p["value"];
+    event["params"] = std::move(params);
+    event["at"] =
+        json.contains("at") && json["at"].is_number() ? json["at"] : nlohmann::ordered_json(0);
+    body.push_back(std::move(event));
+  }
+  return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void QueuedAnalytics::sendNext(const std::shared_ptr<Shared>& shared, const Link& link) {
   {
     std::lock_guard lock(shared->mutex);
-    if (shared->sending || shared->stopped || queue->size() == 0) return;
+    if (shared->sending || shared->stopped || link.queue->size() == 0) return;
     shared->sending = true;
-    tag = shared->tag;
-  }
-  std::vector<std::string> batch = queue->front(batchSize);
-  nlohmann::json body;
-  body["client"] = tag;
-  body["events"] = nlohmann::json::array();
-  for (const std::string& record : batch) {
-    nlohmann::json json = nlohmann::json::parse(record, nullptr, false);
-    if (!json.is_discarded()) body["events"].push_back(std::move(json));
   }
   std::weak_ptr<Shared> weakShared = shared;
-  std::weak_ptr<EventQueue> weakQueue = queue;
-  std::weak_ptr<HttpClient> weakHttp = http;
-  http->postJson("/v1/events", body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                 true)
-      .then([weakShared, weakQueue, weakHttp, batch = std::move(batch),
-             batchSize](const Task<HttpResponse>& answer) {
-        auto sharedNow = weakShared.lock();
-        auto queueNow = weakQueue.lock();
-        const bool accepted =
-            answer.isCompleted() && answer.result().status >= 200 && answer.result().status < 300;
-        if (queueNow && accepted) queueNow->dropSent(batch);
-        if (!sharedNow) return;
-        {
-          std::lock_guard lock(sharedNow->mutex);
-          sharedNow->sending = false;
-        }
-        // Accepted: go on with what waits. Refused or unreachable: the next event tries again.
-        auto httpNow = weakHttp.lock();
-        if (accepted && queueNow && httpNow) sendNext(sharedNow, queueNow, httpNow, batchSize);
-      });
+  auto finish = [weakShared](const Link& l, bool goOn) {
+    auto sharedNow = weakShared.lock();
+    if (!sharedNow) return;
+    {
+      std::lock_guard lock(sharedNow->mutex);
+      sharedNow->sending = false;
+    }
+    // Stored: go on with what waits. Refused or unreachable: the next event tries again.
+    if (goOn) sendNext(sharedNow, l);
+  };
+  // The continuations hold the queue, the connection and the account only weakly: a client
+  // that is gone sends nothing more.
+  struct WeakLink {
+    std::weak_ptr<EventQueue> queue;
+    std::weak_ptr<HttpClient> http;
+    std::weak_ptr<ServerAccount> account;
+    std::size_t batchSize;
+    [[nodiscard]] std::optional<Link> lock() const {
+      Link l{queue.lock(), http.lock(), account.lock(), batchSize};
+      if (!l.queue || !l.http || !l.account) return std::nullopt;
+      return l;
+    }
+  };
+  const WeakLink weak{link.queue, link.http, link.account, link.batchSize};
+  link.account->ensure().then([weak, finish](const Task<ServerCredentials>& signedIn) {
+    std::optional<Link> l = weak.lock();
+    if (!l || !signedIn.isCompleted()) {
+      if (l) finish(*l, false);
+      return;
+    }
+    const ServerCredentials credentials = signedIn.result();
+    std::vector<std::string> batch = l->queue->front(l->batchSize);
+    HttpRequest request;
+    request.method = "POST";
+    request.path = "/v1/events";
+    request.body = batchBody(batch);
+    request.headers = {{"Content-Type", "application/json"},
+                       {"Authorization", credentials.bearer()}};
+    // Not idempotent: a batch is stored whole each time it arrives. A lost answer is resent
+    // from the queue later, not retried here.
+    request.idempotent = false;
+    l->http->send(std::move(request))
+        .then([weak, finish, batch = std::move(batch),
+               token = credentials.token](const Task<HttpResponse>& answer) {
+          std::optional<Link> now = weak.lock();
+          if (!now) return;
+          const long status = answer.isCompleted() ? answer.result().status : 0;
+          const bool stored = status >= 200 && status < 300;
+          if (stored || status == 400) now->queue->dropSent(batch);
+          if (status == 401) now->account->forget(token);
+          finish(*now, stored);
+        });
+  });
 }
 
 QueuedAnalytics::~QueuedAnalytics() {

@@ -12,6 +12,7 @@
 
 #include "platform/clients/event_queue.h"
 #include "platform/clients/http_client.h"
+#include "platform/clients/server_account.h"
 #include "platform/clients/stand_in.h"
 #include "platform/tasks/task.h"
 
@@ -59,9 +60,9 @@ class AnalyticsClient {
 };
 
 /// The JSON object of one event line of the queue:
-/// {"seq":N,"name":"...","params":[{"name":"...","value":...}],"time":"..."}.
+/// {"at":UNIX_SECONDS,"name":"...","params":[{"name":"...","value":...}],"seq":N}.
 [[nodiscard]] std::string eventRecord(std::uint64_t sequence, const AnalyticsEvent& event,
-                                      const std::string& time);
+                                      double unixSeconds);
 /// Reads an event back from its line; false when it does not decode.
 bool parseEventRecord(const std::string& record, AnalyticsEvent& event);
 
@@ -99,16 +100,22 @@ class LocalAnalytics final : public AnalyticsClient {
 
 /// The client of a real run: every recorded event goes into the bounded on-disk queue first,
 /// so it survives offline play and quitting; with a server, the queue is sent in batches to
-/// POST /v1/events ({"events":[...]} of queue records, idempotent by the "seq" numbers) and
-/// what the server accepted (a 2xx answer) leaves the queue. A failed send keeps the events;
-/// the next event (or `flush()`) tries again. One send at a time. Without a server (a local
-/// run) the events just wait in the file. The dependency check is always Available: the queue
-/// works offline.
+/// POST /v1/events (an array of {"name","params":{...},"at"}, with the account's token) and
+/// what the server stored (a 2xx answer) leaves the queue. A batch the server refuses as
+/// malformed (400) is dropped, since it would be refused forever; a 401 drops the stale token
+/// (the next send signs in again); any other failure keeps the events, and the next event (or
+/// `flush()`) tries again. One send at a time. Without a server (a local run) the events just
+/// wait in the file. User properties and screens are queued as events "user_property"
+/// ("name", "value") and "screen_view" ("screen_name", "screen_class"). The dependency check
+/// is always Available: the queue works offline.
 class QueuedAnalytics final : public AnalyticsClient {
  public:
-  /// `http` may be null (a run without a network).
+  /// `http` and `account` may be null (a run without a network).
   QueuedAnalytics(std::shared_ptr<EventQueue> queue, std::shared_ptr<HttpClient> http,
-                  std::size_t batchSize = 50);
+                  std::shared_ptr<ServerAccount> account, std::size_t batchSize = 50);
+
+  /// The POST /v1/events body of queue records (records that do not decode are left out).
+  [[nodiscard]] static std::string batchBody(const std::vector<std::string>& records);
   ~QueuedAnalytics() override;
   QueuedAnalytics(const QueuedAnalytics&) = delete;
   QueuedAnalytics& operator=(const QueuedAnalytics&) = delete;
@@ -122,19 +129,21 @@ class QueuedAnalytics final : public AnalyticsClient {
   /// Starts sending what waits, unless a send is under way or there is no server.
   void flush();
   /// The queue.
-  [[nodiscard]] EventQueue& queue() noexcept { return *queue_; }
+  [[nodiscard]] EventQueue& queue() noexcept { return *link_.queue; }
   /// A send is under way.
   [[nodiscard]] bool sending() const;
 
  private:
   struct Shared;
-  static void sendNext(const std::shared_ptr<Shared>& shared,
-                       const std::shared_ptr<EventQueue>& queue,
-                       const std::shared_ptr<HttpClient>& http, std::size_t batchSize);
+  struct Link {
+    std::shared_ptr<EventQueue> queue;
+    std::shared_ptr<HttpClient> http;
+    std::shared_ptr<ServerAccount> account;
+    std::size_t batchSize = 50;
+  };
+  static void sendNext(const std::shared_ptr<Shared>& shared, const Link& link);
   std::shared_ptr<Shared> shared_;
-  std::shared_ptr<EventQueue> queue_;
-  std::shared_ptr<HttpClient> http_;
-  const std::size_t batchSize_;
+  Link link_;
 };
 
 }  // namespace mir

@@ -1,5 +1,6 @@
 #include "platform/clients/remote_config_client.h"
 
+#include <charconv>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -118,21 +119,27 @@ bool HttpRemoteConfig::decode(const std::string& body,
                               std::map<std::string, std::int64_t>& values) {
   const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
   if (!json.is_object()) return false;
-  const nlohmann::json* table = &json;
-  if (auto it = json.find("values"); it != json.end()) table = &*it;
-  if (!table->is_object()) return false;
   std::map<std::string, std::int64_t> out;
-  for (auto it = table->begin(); it != table->end(); ++it) {
-    if (it.value().is_number_integer()) {
-      out[it.key()] = it.value().is_number_unsigned()
-                          ? static_cast<std::int64_t>(it.value().get<std::uint64_t>())
-                          : it.value().get<std::int64_t>();
-    } else if (it.value().is_number_float()) {
-      const double d = it.value().get<double>();
-      if (!(d > -9.2e18 && d < 9.2e18)) return false;
-      out[it.key()] = static_cast<std::int64_t>(d);
-    } else {
-      return false;
+  for (auto it = json.begin(); it != json.end(); ++it) {
+    const nlohmann::json& v = it.value();
+    if (v.is_number_unsigned()) {
+      out[it.key()] = static_cast<std::int64_t>(v.get<std::uint64_t>());
+    } else if (v.is_number_integer()) {
+      out[it.key()] = v.get<std::int64_t>();
+    } else if (v.is_number_float()) {
+      // Whole part, toward zero; a number beyond the 64-bit range is no reading of the key.
+      const double d = v.get<double>();
+      if (d > -9.2e18 && d < 9.2e18) out[it.key()] = static_cast<std::int64_t>(d);
+    } else if (v.is_boolean()) {
+      out[it.key()] = v.get<bool>() ? 1 : 0;
+    } else if (v.is_string()) {
+      // A text holding a whole number reads as that number; other texts have no integer
+      // reading, so the key keeps its default.
+      const std::string text = v.get<std::string>();
+      std::int64_t n = 0;
+      const char* last = text.data() + text.size();
+      auto [ptr, ec] = std::from_chars(text.data(), last, n);
+      if (ec == std::errc() && ptr == last && !text.empty()) out[it.key()] = n;
     }
   }
   values = std::move(out);

@@ -109,9 +109,11 @@ class LocalRemoteConfig final : public RemoteConfigValues {
   StandInScript script_;  // Last: its worker stops before the rest goes.
 };
 
-/// The game server's configuration: GET /v1/config answers a JSON object whose "values" member
-/// maps keys to integers. 429 is a throttled fetch (Retry-After seconds say until when);
-/// other failures, or an answer that does not decode, fail with reason Error.
+/// The game server's configuration: GET /v1/config answers a JSON object of keys and values.
+/// Integers are taken as they are, other numbers by their whole part, booleans as 1 and 0,
+/// texts that hold a whole number as that number; other values have no integer reading, so
+/// their keys keep the default. 429 is a throttled fetch (Retry-After seconds say until when);
+/// other failures, or an answer that is no JSON object, fail with reason Error.
 class HttpRemoteConfig final : public RemoteConfigValues {
  public:
   explicit HttpRemoteConfig(std::shared_ptr<HttpClient> http) : http_(std::move(http)) {}

@@ -9,6 +9,7 @@ ServiceClients::~ServiceClients() {
   ads.reset();
   analytics.reset();
   remoteConfig.reset();
+  account.reset();
   http.reset();
 }
 
@@ -23,11 +24,14 @@ std::unique_ptr<ServiceClients> ServiceClients::make(const ServicesSetting& sett
     HttpClientOptions options;
     options.baseAddress = setting.serverAddress;
     clients->http = std::make_shared<HttpClient>(options);
+    clients->account = std::make_shared<ServerAccount>(
+        clients->http, dataFolder.empty() ? std::filesystem::path{} : dataFolder / kAccountFile);
     clients->remoteConfig = std::make_unique<HttpRemoteConfig>(clients->http);
   } else {
     clients->remoteConfig = std::make_unique<LocalRemoteConfig>(Delivery::Inline);
   }
-  clients->analytics = std::make_unique<QueuedAnalytics>(clients->analyticsQueue, clients->http);
+  clients->analytics =
+      std::make_unique<QueuedAnalytics>(clients->analyticsQueue, clients->http, clients->account);
   auto ads = std::make_unique<LocalAds>(Delivery::Inline, setting.ads);
   clients->localAds = ads.get();
   clients->ads = std::move(ads);

@@ -9,6 +9,7 @@
 #include "platform/clients/event_queue.h"
 #include "platform/clients/http_client.h"
 #include "platform/clients/remote_config_client.h"
+#include "platform/clients/server_account.h"
 #include "platform/clients/services_setting.h"
 
 namespace mir {
@@ -24,6 +25,8 @@ class Engine;
 struct ServiceClients {
   /// The analytics queue file in the data folder.
   static constexpr const char* kAnalyticsQueueFile = "analytics_queue.jsonl";
+  /// The player's credentials on the server, in the data folder.
+  static constexpr const char* kAccountFile = "server_account.json";
   /// The most events the analytics queue keeps while offline.
   static constexpr std::size_t kAnalyticsQueueCapacity = 5000;
 
@@ -31,6 +34,9 @@ struct ServiceClients {
   ServicesSetting setting;
   /// The server connection; null in a local run.
   std::shared_ptr<HttpClient> http;
+  /// The player's account on the server (every player call carries its token); null in a
+  /// local run.
+  std::shared_ptr<ServerAccount> account;
   /// The waiting analytics events (in the data folder; in memory when there is none).
   std::shared_ptr<EventQueue> analyticsQueue;
 

@@ -94,14 +94,15 @@ TEST(RemoteConfigClientTest, AThrottledFetchSaysUntilWhen) {
   EXPECT_EQ(throttledTimeText(until).size(), 19u);  // "YYYY-MM-DD HH:MM:SS"
 }
 
-TEST(RemoteConfigClientTest, TheServerConfigurationDecodesIntegersAndRefusesAnythingElse) {
+TEST(RemoteConfigClientTest, TheServerConfigurationReadsEveryValueAsAnInteger) {
   std::map<std::string, std::int64_t> values;
-  EXPECT_TRUE(HttpRemoteConfig::decode(R"({"values":{"a":1,"b":-5,"c":4294967396}})", values));
-  EXPECT_EQ(values, (std::map<std::string, std::int64_t>{{"a", 1}, {"b", -5}, {"c", 4294967396}}));
-  EXPECT_TRUE(HttpRemoteConfig::decode(R"({"a":3})", values));  // A bare table is accepted.
-  EXPECT_EQ(values.at("a"), 3);
-  for (const char* bad :
-       {"", "[]", "{", R"({"values":[1]})", R"({"values":{"a":"x"}})", R"({"values":{"a":1e300}})"})
+  EXPECT_TRUE(HttpRemoteConfig::decode(
+      R"({"a":1,"b":-5,"c":4294967396,"d":2.9,"e":true,"f":"12","g":"twelve","h":[1],)"
+      R"("i":1e300,"j":null})",
+      values));
+  EXPECT_EQ(values, (std::map<std::string, std::int64_t>{
+                        {"a", 1}, {"b", -5}, {"c", 4294967396}, {"d", 2}, {"e", 1}, {"f", 12}}));
+  for (const char* bad : {"", "[]", "{", "3", R"("text")"})
     EXPECT_FALSE(HttpRemoteConfig::decode(bad, values)) << bad;
 }
 
@@ -115,7 +116,7 @@ TEST(RemoteConfigClientTest, TheServerImplementationFetchesThrottlesAndFails) {
   HttpRemoteConfig client(http);
   client.setDefaults({{"reward_coin", 250}});
 
-  server.reply({200, R"({"values":{"reward_coin":300}})", "", false, false});
+  server.reply({200, R"({"reward_coin":300})", "", false, false});
   Task<void> task = client.fetch();
   ASSERT_TRUE(settles(task));
   EXPECT_TRUE(task.isCompleted()) << task.error();
@@ -172,15 +173,19 @@ TEST(AnalyticsClientTest, EventRecordsRoundTripWithTheirParametersInOrder) {
                              {{"Level_Name", std::string("L3")},
                               {"Total_Coins", std::int64_t{120}},
                               {"Total_Lifekeys", std::int64_t{-1}}}};
-  const std::string record = eventRecord(9, event, "2026-12-24 10:00:00");
+  const std::string record = eventRecord(9, event, 1798127400.5);
   EXPECT_EQ(record,
-            R"({"name":"Reward_Ad_For_Revive","params":[{"name":"Level_Name","value":"L3"},)"
-            R"({"name":"Total_Coins","value":120},{"name":"Total_Lifekeys","value":-1}],)"
-            R"("seq":9,"time":"2026-12-24 10:00:00"})");
+            R"({"at":1798127400.5,"name":"Reward_Ad_For_Revive","params":[{"name":"Level_Name",)"
+            R"("value":"L3"},{"name":"Total_Coins","value":120},{"name":"Total_Lifekeys",)"
+            R"("value":-1}],"seq":9})");
   AnalyticsEvent back;
   ASSERT_TRUE(parseEventRecord(record, back));
   EXPECT_EQ(back, event);
   EXPECT_FALSE(parseEventRecord("{}", back));
+  // The server's form keeps the parameters in their order.
+  EXPECT_EQ(QueuedAnalytics::batchBody({record, "damaged"}),
+            R"([{"name":"Reward_Ad_For_Revive","params":{"Level_Name":"L3","Total_Coins":120,)"
+            R"("Total_Lifekeys":-1},"at":1798127400.5}])");
 }
 
 class QueuedAnalyticsTest : public ::testing::Test {
@@ -202,7 +207,7 @@ class QueuedAnalyticsTest : public ::testing::Test {
 TEST_F(QueuedAnalyticsTest, OfflineEventsWaitInTheFileAndAreSentWhenTheServerAnswers) {
   {
     // A run without a network: recorded only once collection is on; they wait in the file.
-    QueuedAnalytics offline(std::make_shared<EventQueue>(file_, 100), nullptr);
+    QueuedAnalytics offline(std::make_shared<EventQueue>(file_, 100), nullptr, nullptr);
     offline.logEvent("Dropped");
     offline.setCollectionEnabled(true);
     offline.logEvent("Level_start", {{"Level_Name", std::string("L1")}});
@@ -210,16 +215,19 @@ TEST_F(QueuedAnalyticsTest, OfflineEventsWaitInTheFileAndAreSentWhenTheServerAns
     EXPECT_EQ(names(offline.queue()), (std::vector<std::string>{"Level_start", "Level_Complete"}));
   }
   test::LoopbackHttp server;
+  const std::string id(32, 'a');
+  const std::string token(64, 'b');
+  server.reply(
+      {201, R"({"player_id":")" + id + R"(","token":")" + token + R"("})", "", false, false});
   server.reply({503, "", "", false, false});  // Unreachable for a moment: nothing is lost.
-  server.reply({503, "", "", false, false});
-  server.reply({503, "", "", false, false});
-  server.reply({200, R"({"accepted":3})", "", false, false});
+  server.reply({200, R"({"stored":3})", "", false, false});
   HttpClientOptions options;
   options.baseAddress = server.address();
   options.firstBackoff = 1ms;
   auto http = std::make_shared<HttpClient>(options);
   auto queue = std::make_shared<EventQueue>(file_, 100);
-  QueuedAnalytics online(queue, http);
+  auto account = std::make_shared<ServerAccount>(http, folder_ / "account.json");
+  QueuedAnalytics online(queue, http, account);
   online.setCollectionEnabled(true);  // Starts sending what an earlier run left.
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (online.sending() && std::chrono::steady_clock::now() < deadline)
@@ -230,14 +238,22 @@ TEST_F(QueuedAnalyticsTest, OfflineEventsWaitInTheFileAndAreSentWhenTheServerAns
     std::this_thread::sleep_for(1ms);
   EXPECT_EQ(queue->size(), 0u);
   const std::vector<std::string> requests = server.requests();
-  ASSERT_EQ(requests.size(), 4u);
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].rfind("POST /v1/players", 0), 0u);
   const std::string& sent = requests.back();
   EXPECT_EQ(sent.rfind("POST /v1/events", 0), 0u);
+  EXPECT_NE(sent.find("Authorization: Bearer " + token), std::string::npos);
+  // The account is kept for the next run, readable by its owner only.
+  const auto kept = ServerAccount::load(folder_ / "account.json");
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->playerId, id);
+  EXPECT_EQ(
+      std::filesystem::status(folder_ / "account.json").permissions() & std::filesystem::perms::all,
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   const std::size_t a = sent.find("Level_start");
   const std::size_t b = sent.find("Level_Complete");
   const std::size_t c = sent.find("Level_Won");
   EXPECT_TRUE(a < b && b < c && c != std::string::npos) << sent;
-  EXPECT_NE(sent.find(R"("seq":3)"), std::string::npos);  // Numbering went on across runs.
 }
 
 // ---- rewarded videos ----
@@ -366,6 +382,46 @@ TEST(ServiceClientsTest, ALocalSetUsesStandInsAndKeepsTheQueueInTheDataFolder) {
     remote->remoteConfig->fetch();  // In flight while the set goes: cancelled, no crash.
   }
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace mir
+
+namespace mir {
+namespace {
+
+TEST(ServerAccountTest, OneSignInServesConcurrentCallersAndARefusedTokenIsForgotten) {
+  test::LoopbackHttp server;
+  const std::string first = R"({"player_id":")" + std::string(32, '1') + R"(","token":")" +
+                            std::string(64, '2') + R"("})";
+  const std::string second = R"({"player_id":")" + std::string(32, '3') + R"(","token":")" +
+                             std::string(64, '4') + R"("})";
+  server.reply({201, first, "", false, false});
+  server.reply({201, R"({"player_id":"../../etc","token":"x"})", "", false, false});
+  server.reply({201, second, "", false, false});
+  HttpClientOptions options;
+  options.baseAddress = server.address();
+  auto http = std::make_shared<HttpClient>(options);
+  ServerAccount account(http, "");
+  const Task<ServerCredentials> a = account.ensure();
+  const Task<ServerCredentials> b = account.ensure();
+  ASSERT_TRUE(settles(a));
+  ASSERT_TRUE(settles(b));
+  ASSERT_TRUE(a.isCompleted()) << a.error();
+  EXPECT_EQ(b.result().token, a.result().token);
+  EXPECT_EQ(server.requests().size(), 1u);  // One sign-in for both callers.
+
+  account.forget("not the token");  // A stale refusal of an older token changes nothing.
+  EXPECT_TRUE(account.current().has_value());
+  account.forget(a.result().token);
+  EXPECT_FALSE(account.current().has_value());
+  const Task<ServerCredentials> damaged = account.ensure();  // An answer that is no account.
+  ASSERT_TRUE(settles(damaged));
+  EXPECT_TRUE(damaged.isFaulted());
+  const Task<ServerCredentials> again = account.ensure();
+  ASSERT_TRUE(settles(again));
+  ASSERT_TRUE(again.isCompleted()) << again.error();
+  EXPECT_EQ(again.result().playerId, std::string(32, '3'));
 }
 
 }  // namespace
