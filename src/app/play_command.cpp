@@ -40,6 +40,9 @@ constexpr const char* kPlayFooter =
 constexpr long long kMaxFrames = 24LL * 60 * 60 * 60;
 constexpr double kMaxSeconds = 24.0 * 60 * 60;
 
+// An input script is typed or recorded by hand: a few megabytes is far more than any run needs.
+constexpr std::size_t kInputScriptMaxBytes = 4 * 1024 * 1024;
+
 constexpr std::int64_t kHeadlessDemoFrames = 300;
 constexpr int kDemoLevel = 1;
 
@@ -79,8 +82,9 @@ bool loadScript(const PlayOptions& options, const RunLimits& limits,
     return true;
   }
   std::string text;
-  if (!readFile(options.inputs, text)) {
-    error = options.inputs + ": cannot be read";
+  std::string why;
+  if (!readFile(options.inputs, text, kInputScriptMaxBytes, why)) {
+    error = options.inputs + ": " + why;
     return false;
   }
   if (!content::parseInputScript(text, script, error)) {

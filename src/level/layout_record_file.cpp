@@ -1,6 +1,7 @@
 #include "level/layout_record_file.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -45,7 +46,8 @@ struct Node {
 
   Kind kind = Kind::Null;
   std::int64_t integer = 0;
-  bool unsignedTooBig = false;
+  bool unsignedTooBig = false;  // above the signed range: `unsignedValue` holds it
+  std::uint64_t unsignedValue = 0;
   std::string text;  // string value, or the text of a float number
   std::vector<std::pair<std::string, Node>> members;
   std::vector<Node> items;
@@ -72,6 +74,7 @@ class TreeBuilder {
   }
   bool number_unsigned(json::number_unsigned_t v) {
     Node n(Node::Kind::Integer);
+    n.unsignedValue = v;
     if (v > static_cast<json::number_unsigned_t>(std::numeric_limits<std::int64_t>::max()))
       n.unsignedTooBig = true;
     else
@@ -105,6 +108,8 @@ class TreeBuilder {
 
   std::size_t errorPosition = 0;
   std::string errorText;
+  /// Set when the builder itself stopped the parser (too deep, a repeated member).
+  std::string refusal;
 
  private:
   bool put(Node n) {
@@ -114,6 +119,7 @@ class TreeBuilder {
     }
     Node& top = *stack_.back();
     if (top.kind == Node::Kind::Object) {
+      if (!newMember(top)) return false;
       top.members.emplace_back(key_, std::move(n));
     } else {
       top.items.push_back(std::move(n));
@@ -121,6 +127,12 @@ class TreeBuilder {
     return true;
   }
   bool open(Node::Kind kind) {
+    // A record nests three deep (record, list, position); the limit keeps hostile nesting from
+    // growing a tree whose recursive destruction would overflow the stack.
+    if (stack_.size() >= kLayoutRecordMaxDepth) {
+      refusal = "nested deeper than " + std::to_string(kLayoutRecordMaxDepth) + " levels";
+      return false;
+    }
     Node n(kind);
     if (stack_.empty()) {
       root_ = std::move(n);
@@ -130,6 +142,7 @@ class TreeBuilder {
     Node& top = *stack_.back();
     Node* added = nullptr;
     if (top.kind == Node::Kind::Object) {
+      if (!newMember(top)) return false;
       top.members.emplace_back(key_, std::move(n));
       added = &top.members.back().second;
     } else {
@@ -142,6 +155,12 @@ class TreeBuilder {
   bool close() {
     stack_.pop_back();
     return true;
+  }
+  // A member name may appear once per object: a repeated one would hide the first silently.
+  bool newMember(const Node& object) {
+    if (object.member(key_) == nullptr) return true;
+    refusal = "member \"" + key_ + "\" appears twice";
+    return false;
   }
 
   Node& root_;
@@ -156,8 +175,11 @@ int lineOf(std::string_view text, std::size_t position) {
   return line;
 }
 
+/// A coordinate: a number within the record's coordinate bound.
 bool readFloat(const Node& n, float& out) {
   if (n.kind == Node::Kind::Integer && !n.unsignedTooBig) {
+    if (n.integer < -kLayoutRecordMaxCoordinate || n.integer > kLayoutRecordMaxCoordinate)
+      return false;
     out = static_cast<float>(n.integer);
     return true;
   }
@@ -165,7 +187,8 @@ bool readFloat(const Node& n, float& out) {
   const char* first = n.text.data();
   const char* last = first + n.text.size();
   auto [ptr, ec] = std::from_chars(first, last, out);
-  return ec == std::errc() && ptr == last;
+  return ec == std::errc() && ptr == last && std::isfinite(out) &&
+         std::fabs(out) <= static_cast<float>(kLayoutRecordMaxCoordinate);
 }
 
 bool readInt(const Node& n, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
@@ -206,12 +229,18 @@ std::string formatLayoutRecord(const LevelsData& record, int levelNumber, std::u
 }
 
 bool parseLayoutRecord(std::string_view text, LayoutFile& out, std::string& error) {
+  if (text.size() > kLayoutRecordMaxBytes) {
+    error = "longer than " + std::to_string(kLayoutRecordMaxBytes) + " bytes";
+    return false;
+  }
   Node root;
   TreeBuilder builder(root);
   const std::string owned(text);
   if (!nlohmann::json::sax_parse(owned, &builder)) {
-    error =
-        "line " + std::to_string(lineOf(text, builder.errorPosition)) + ": " + builder.errorText;
+    error = !builder.refusal.empty()
+                ? builder.refusal
+                : "line " + std::to_string(lineOf(text, builder.errorPosition)) + ": " +
+                      builder.errorText;
     return false;
   }
   if (root.kind != Node::Kind::Object) {
@@ -247,27 +276,37 @@ bool parseLayoutRecord(std::string_view text, LayoutFile& out, std::string& erro
     error = std::string("member \"") + name + "\" " + what;
     return false;
   };
-  constexpr std::int64_t kIntMin = std::numeric_limits<std::int32_t>::min();
-  constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
+  const auto range = [](std::int64_t lo, std::int64_t hi) {
+    return "is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+  };
+  const auto badRange = [&](const char* name, std::int64_t lo, std::int64_t hi) {
+    error = std::string("member \"") + name + "\" " + range(lo, hi);
+    return false;
+  };
 
   LayoutFile result;
   LevelsData& r = *result.record;
   std::int64_t number = 0;
   const Node* n = nullptr;
   if ((n = need("levelNumber")) == nullptr) return false;
-  if (!readInt(*n, kIntMin, kIntMax, number)) return bad("levelNumber", "is not a 32-bit integer");
+  if (!readInt(*n, 1, kLayoutRecordMaxLevel, number))
+    return badRange("levelNumber", 1, kLayoutRecordMaxLevel);
   result.levelNumber = static_cast<int>(number);
   if ((n = need("seed")) == nullptr) return false;
-  if (n->kind != Node::Kind::Integer || n->unsignedTooBig || n->integer < 0)
-    return bad("seed", "is not a non-negative integer");
-  result.seed = static_cast<std::uint64_t>(n->integer);
+  if (n->kind != Node::Kind::Integer || (!n->unsignedTooBig && n->integer < 0))
+    return bad("seed", "is not a whole number from 0 to 18446744073709551615");
+  result.seed = n->unsignedTooBig ? n->unsignedValue : static_cast<std::uint64_t>(n->integer);
+  constexpr auto kMaxEntries = static_cast<std::int64_t>(kLayoutRecordMaxEntries);
   if ((n = need("noOfCoins")) == nullptr) return false;
-  if (!readInt(*n, kIntMin, kIntMax, number)) return bad("noOfCoins", "is not a 32-bit integer");
+  if (!readInt(*n, 0, kMaxEntries, number)) return badRange("noOfCoins", 0, kMaxEntries);
   r.noOfCoins = static_cast<int>(number);
   if ((n = need("noOfEnemies")) == nullptr) return false;
-  if (!readInt(*n, kIntMin, kIntMax, number)) return bad("noOfEnemies", "is not a 32-bit integer");
+  if (!readInt(*n, 0, kMaxEntries, number)) return badRange("noOfEnemies", 0, kMaxEntries);
   r.noOfEnemies = static_cast<int>(number);
 
+  const std::string position = "is not {\"x\": number, \"y\": number} with both from " +
+                               std::to_string(-kLayoutRecordMaxCoordinate) + " to " +
+                               std::to_string(kLayoutRecordMaxCoordinate);
   const std::pair<const char*, void (LevelsData::*)(float, float)> lists[] = {
       {"groundsPositions", &LevelsData::addToGroundsPositions},
       {"coinsPositions", &LevelsData::addToCoinsPositions},
@@ -276,19 +315,21 @@ bool parseLayoutRecord(std::string_view text, LayoutFile& out, std::string& erro
   for (const auto& [name, add] : lists) {
     if ((n = need(name)) == nullptr) return false;
     if (n->kind != Node::Kind::Array) return bad(name, "is not an array");
+    if (n->items.size() > kLayoutRecordMaxEntries)
+      return bad(name,
+                 ("has more than " + std::to_string(kLayoutRecordMaxEntries) + " entries").c_str());
     for (std::size_t i = 0; i < n->items.size(); ++i) {
       mir::Vec2 v;
       if (!readVec2(n->items[i], v)) {
-        error = std::string("member \"") + name + "\" entry " + std::to_string(i) +
-                " is not {\"x\": number, \"y\": number}";
+        error = std::string("member \"") + name + "\" entry " + std::to_string(i) + " " + position;
         return false;
       }
       (r.*add)(v.x, v.y);
     }
   }
   if ((n = need("TotalDistance")) == nullptr) return false;
-  if (!readInt(*n, kIntMin, kIntMax, number))
-    return bad("TotalDistance", "is not a 32-bit integer");
+  if (!readInt(*n, -kLayoutRecordMaxCoordinate, kLayoutRecordMaxCoordinate, number))
+    return badRange("TotalDistance", -kLayoutRecordMaxCoordinate, kLayoutRecordMaxCoordinate);
   r.setTotalDistance(static_cast<int>(number));
   const std::pair<const char*, mir::Vec2*> singles[] = {
       {"completeLevelTriggerPosition", &r.completeLevelTriggerPosition},
@@ -296,7 +337,7 @@ bool parseLayoutRecord(std::string_view text, LayoutFile& out, std::string& erro
       {"dontMoveTrigger2", &r.dontMoveTrigger2}};
   for (const auto& [name, target] : singles) {
     if ((n = need(name)) == nullptr) return false;
-    if (!readVec2(*n, *target)) return bad(name, "is not {\"x\": number, \"y\": number}");
+    if (!readVec2(*n, *target)) return bad(name, position.c_str());
   }
   out = std::move(result);
   return true;
@@ -304,8 +345,9 @@ bool parseLayoutRecord(std::string_view text, LayoutFile& out, std::string& erro
 
 bool readLayoutRecordFile(const std::filesystem::path& path, LayoutFile& out, std::string& error) {
   std::string text;
-  if (!mir::readFile(path, text)) {
-    error = path.string() + ": cannot be read";
+  std::string why;
+  if (!mir::readFile(path, text, kLayoutRecordMaxBytes, why)) {
+    error = path.string() + ": " + why;
     return false;
   }
   if (!parseLayoutRecord(text, out, error)) {

@@ -6,6 +6,7 @@
 // per line; floats are written in the shortest form that reads back to the same 32-bit value
 // ("-4.3"), and read back exactly.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,23 @@
 #include "level/levels_data.h"
 
 namespace level {
+
+// Bounds on what a stored record may hold, checked when it is read. Generation gives levels of
+// up to about 650 columns (x from -18 to about 630) with a few hundred entries per list, and
+// writes records for level numbers up to 1,000,000; the bounds leave ample room above that
+// while keeping every product and loop of rebuilding small (a record at the bounds builds in
+// well under a second).
+
+/// Longest record file read, in bytes (the longest generated record is about 26 KB).
+inline constexpr std::size_t kLayoutRecordMaxBytes = 1024 * 1024;
+/// Deepest nesting of arrays and objects read (a record nests three deep).
+inline constexpr std::size_t kLayoutRecordMaxDepth = 8;
+/// Most entries of one position list, and the largest `noOfCoins` and `noOfEnemies`.
+inline constexpr std::size_t kLayoutRecordMaxEntries = 4096;
+/// Largest magnitude of a coordinate and of `TotalDistance`, in world units.
+inline constexpr std::int64_t kLayoutRecordMaxCoordinate = 10000;
+/// Largest `levelNumber` (the level tools' bound); the smallest is 1.
+inline constexpr std::int64_t kLayoutRecordMaxLevel = 1000000;
 
 /// A record as it is stored: the level it belongs to, the seed it was generated from, its data.
 struct LayoutFile {
@@ -26,7 +44,9 @@ struct LayoutFile {
 /// The stored text of `record` (ends with a newline).
 [[nodiscard]] std::string formatLayoutRecord(const LevelsData& record, int levelNumber,
                                              std::uint64_t seed);
-/// Reads a stored record. On failure returns false and says why in `error` (with the line).
+/// Reads a stored record. On failure returns false and says why in `error` (with the line of a
+/// syntax error): malformed JSON, a missing, unknown or repeated member, a value of the wrong
+/// type or outside the bounds above.
 bool parseLayoutRecord(std::string_view text, LayoutFile& out, std::string& error);
 /// Reads a stored record file; `error` starts with the file name.
 bool readLayoutRecordFile(const std::filesystem::path& path, LayoutFile& out, std::string& error);

@@ -1,7 +1,10 @@
 #include "level/level_generator.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
+#include "level/layout_record_file.h"
 #include "platform/engine/listener.h"
 #include "play/enemy.h"
 #include "play/level_listener.h"
@@ -164,8 +167,13 @@ void LevelGenerator::tileBackgrounds(int distance, int extra) {
     index = 4;
   const mir::Ref<mir::Object> tile = element(backgroundObjects, index);
   const bool wide = L >= 16 && L <= 20;
-  const int n = wide ? distance / 89 + extra : distance / 40 + extra;
-  const int limit = n * (wide ? 92 : 42);
+  // 64-bit, so no distance an in-memory record may hold can overflow the product; the reach is
+  // capped at twice the largest distance a stored record holds, which also keeps the float x
+  // far below the magnitude where adding the step would stop advancing it.
+  const std::int64_t n =
+      wide ? std::int64_t{distance} / 89 + extra : std::int64_t{distance} / 40 + extra;
+  constexpr std::int64_t kMaxReach = 2 * level::kLayoutRecordMaxCoordinate;
+  const std::int64_t limit = std::clamp<std::int64_t>(n * (wide ? 92 : 42), -kMaxReach, kMaxReach);
   const float step = wide ? 90.18f : 41.0f;
   for (float x = wide ? 10.0f : 3.1f; x <= static_cast<float>(limit); x += step)
     place(tile, x, 1.5f, backgrounds.get());

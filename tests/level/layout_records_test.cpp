@@ -105,9 +105,28 @@ TEST(LayoutRecordText, RefusesMalformedRecordsSayingWhy) {
       {"[]", "not a JSON object"},
       {replaced("  \"TotalDistance\": -2,\n", ""), "missing member \"TotalDistance\""},
       {replaced("\"seed\"", "\"seeds\""), "unknown member \"seeds\""},
-      {replaced("\"seed\": 5", "\"seed\": -5"), "\"seed\" is not a non-negative integer"},
+      {replaced("\"seed\": 5", "\"seed\": -5"), "\"seed\" is not a whole number from 0 to"},
+      {replaced("\"seed\": 5", "\"seed\": 18446744073709551616"), "\"seed\" is not a whole"},
       {replaced("\"TotalDistance\": -2", "\"TotalDistance\": 2.5"),
-       "\"TotalDistance\" is not a 32-bit integer"},
+       "\"TotalDistance\" is not a whole number from -10000 to 10000"},
+      // Numbers a record may hold are bounded, so rebuilding it stays small and overflow-free.
+      {replaced("\"TotalDistance\": -2", "\"TotalDistance\": -2147483648"),
+       "\"TotalDistance\" is not a whole number"},
+      {replaced("\"TotalDistance\": -2", "\"TotalDistance\": 100000000"),
+       "\"TotalDistance\" is not a whole number"},
+      {replaced("{\"x\": -17, \"y\": -4.3}", "{\"x\": 2e9, \"y\": -4.3}"),
+       "\"groundsPositions\" entry 1 is not {\"x\": number, \"y\": number} with both from"},
+      {replaced("{\"x\": -17, \"y\": -4.3}", "{\"x\": -2000000000, \"y\": -4.3}"),
+       "\"groundsPositions\" entry 1 is not"},
+      {replaced("\"levelNumber\": 2", "\"levelNumber\": 0"), "\"levelNumber\" is not a whole"},
+      {replaced("\"noOfCoins\": ", "\"noOfCoins\": -"), "\"noOfCoins\" is not a whole"},
+      // A member given twice would hide the first silently.
+      {replaced("\"seed\": 5,\n", "\"seed\": 5,\n  \"seed\": 6,\n"),
+       "member \"seed\" appears twice"},
+      // Deep nesting would overflow the stack when the parse tree is freed.
+      {std::string(200000, '['), "nested deeper than"},
+      {"{\"levelNumber\": " + std::string(200000, '['), "nested deeper than"},
+      {std::string(level::kLayoutRecordMaxBytes + 1, ' '), "longer than"},
       {replaced("{\"x\": -17, \"y\": -4.3}", "{\"x\": -17}"),
        "\"groundsPositions\" entry 1 is not"},
       {replaced("\"dontMoveTrigger1\": {\"x\": -15, \"y\": 1.5}",
@@ -120,6 +139,13 @@ TEST(LayoutRecordText, RefusesMalformedRecordsSayingWhy) {
     EXPECT_FALSE(level::parseLayoutRecord(c.text, out, error)) << c.error;
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
+  // Seeds are 64-bit unsigned: the top of the range reads back.
+  level::LayoutFile top;
+  std::string error;
+  ASSERT_TRUE(level::parseLayoutRecord(replaced("\"seed\": 5", "\"seed\": 18446744073709551615"),
+                                       top, error))
+      << error;
+  EXPECT_EQ(top.seed, 18446744073709551615ull);
 }
 
 // ---- the committed records ----------------------------------------------------------------

@@ -49,10 +49,17 @@ class AssetStore {
     std::erase(order_, name);
     asset->onDisable();
   }
-  /// Unloads every asset, in the order they were added.
+  /// Unloads every asset, in the order they were added (one pass: no per-asset list search).
   void unloadAll() {
-    auto names = order_;
-    for (const auto& n : names) unload(n);
+    std::vector<std::string> names;
+    names.swap(order_);
+    for (const auto& n : names) {
+      auto it = assets_.find(n);
+      if (it == assets_.end()) continue;
+      auto asset = it->second;
+      assets_.erase(it);
+      asset->onDisable();
+    }
   }
 
  private:

@@ -77,8 +77,48 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config
 }
 
 Engine::~Engine() {
-  for (Object* root : rootObjects()) remove(*root);
-  destroyRemoved();
+  // The engine often ends while an exception (out of memory, say) unwinds the stack, and a
+  // destructor that fails then ends the program; so the teardown allocates nothing: no lists
+  // of removed objects, no copies of child lists, no sets of freed components. Every component
+  // still alive gets its disable and destroy steps, parents before children, roots in creation
+  // order; removals its steps ask for only mark (everything is freed here anyway).
+  tearingDown_ = true;
+  const auto destroyStep = [](Component& c) {
+    if (c.destroyed_ || !c.created_) {
+      c.destroyed_ = true;
+      return;
+    }
+    if (c.enabledState_) {
+      c.enabledState_ = false;
+      c.onDisable();
+    }
+    c.destroyed_ = true;
+    c.onDestroy();
+  };
+  const auto tearDown = [&destroyStep](Object& o, const auto& self) -> void {
+    o.Referable::markRemoved();
+    o.activeInHierarchy_ = false;
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+      Component& c = *o.components_[i];
+      c.Referable::markRemoved();
+      destroyStep(c);
+    }
+    for (std::size_t i = 0; i < o.children_.size(); ++i) self(*o.children_[i], self);
+  };
+  for (std::size_t i = 0; i < objects_.size(); ++i)
+    if (objects_[i]->parent_ == nullptr) tearDown(*objects_[i], tearDown);
+  for (std::size_t i = 0; i < removedComponents_.size(); ++i) destroyStep(*removedComponents_[i]);
+  if (stepSystem_ != nullptr) stepSystem_->beforeFree();
+  removedObjects_.clear();
+  removedComponents_.clear();
+  components_.clear();
+  stepList_.clear();
+  frameList_.clear();
+  pendingStarts_.clear();
+  for (auto& slot : routines_)
+    if (slot && slot->handle && !slot->running) slot->handle.destroy();
+  routines_.clear();
+  objects_.clear();
   templates_.clear();
   assets_.unloadAll();
   // Services go in reverse order of installation, after every object is gone.
@@ -134,6 +174,7 @@ void Engine::markRemoved(Object& object) {
 
 void Engine::remove(Object& object) {
   if (object.removed() || object.isTemplate()) return;
+  if (tearingDown_) return;  // every object goes at the end of the teardown
   markRemoved(object);
   if (object.parent_ != nullptr) {
     std::erase(object.parent_->children_, &object);
@@ -144,6 +185,7 @@ void Engine::remove(Object& object) {
 
 void Engine::remove(Component& component) {
   if (!component.alive() || component.object().isTemplate()) return;
+  if (tearingDown_) return;  // every component goes at the end of the teardown
   component.Referable::markRemoved();
   stopRoutinesOf(component);
   removedComponents_.push_back(&component);

@@ -261,6 +261,7 @@ class Engine {
   std::vector<Object*> batchObjects_;
   int batchDepth_ = 0;
   bool quit_ = false;
+  bool tearingDown_ = false;  // in the destructor: removals change nothing
 
   std::vector<std::unique_ptr<RoutineSlot>> routines_;
   std::uint64_t nextRoutineId_ = 1;

@@ -1,12 +1,16 @@
 #include "platform/engine/files.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -58,13 +62,56 @@ std::string localDateTimeText() {
   return buffer;
 }
 
+bool readFile(const std::filesystem::path& path, std::string& out, std::size_t maxBytes,
+              std::string& error) {
+  out.clear();
+  // Non-blocking, so that opening a pipe with no writer cannot hang; regular files ignore it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = std::string("cannot be read: ") + std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? "is a folder, not a file" : "is not a regular file";
+    ::close(fd);
+    return false;
+  }
+  const auto tooLong = [&] {
+    error = "is longer than " + std::to_string(maxBytes) + " bytes";
+    out.clear();
+    ::close(fd);
+    return false;
+  };
+  if (info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > maxBytes) return tooLong();
+  if (info.st_size > 0) out.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[16 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = std::string("cannot be read: ") + std::strerror(errno);
+      out.clear();
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    // A file may grow while it is read: the limit holds for what is actually read.
+    if (static_cast<std::size_t>(n) > maxBytes - out.size()) return tooLong();
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
 bool readFile(const std::filesystem::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return static_cast<bool>(in) || in.eof();
+  std::string error;
+  return readFile(path, out, kDefaultReadLimit, error);
 }
 
 }  // namespace mir

@@ -1,6 +1,7 @@
 #pragma once
 // Files and the operating system: the persistent data folder, authored content, addresses.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -16,7 +17,15 @@ namespace mir {
 bool openAddress(const std::string& address);
 /// The local date and time as text, "YYYY-MM-DD HH:MM:SS".
 [[nodiscard]] std::string localDateTimeText();
-/// Reads a whole file; false when it cannot be read.
+/// Most bytes `readFile` reads when the caller names no limit (test fixtures, tools).
+inline constexpr std::size_t kDefaultReadLimit = 64u * 1024u * 1024u;
+/// Reads a whole regular file of at most `maxBytes` bytes into `out`. False when it cannot: a
+/// missing or unreadable path, anything that is not a regular file (a folder, a device, a
+/// pipe) and a file longer than `maxBytes`; `error` then says which, without the path
+/// ("is a folder, not a file", "is longer than 4096 bytes", "cannot be read: ...").
+bool readFile(const std::filesystem::path& path, std::string& out, std::size_t maxBytes,
+              std::string& error);
+/// `readFile` with `kDefaultReadLimit` and no reason.
 bool readFile(const std::filesystem::path& path, std::string& out);
 
 }  // namespace mir
