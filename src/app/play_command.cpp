@@ -12,11 +12,13 @@
 #include "content/level_templates.h"
 #include "content/play_session.h"
 #include "platform/backend/headless/headless_backend.h"
+#include "platform/backend/pose_memory.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/clients/service_clients.h"
 #include "platform/clients/services_setting.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
+#include "progress/save_data.h"
 
 namespace mir::app {
 
@@ -138,13 +140,40 @@ void enterLevelIfAsked(Backend& backend, const PlayOptions& options) {
   content::startLevelFromMap(options.level);
 }
 
+// The window's settings: its remembered size in the data folder, the player's sound switch,
+// and the sounds of the heroine's and the enemies' animation triggers.
+SdlWindowConfig windowConfig(const Engine& engine) {
+  SdlWindowConfig config;
+  config.settingsFile = engine.dataFolder() / "window.json";
+  config.soundOn = [] { return !saveData::Instance || saveData::Instance->mData.sound; };
+  config.cues = {{"jump", "Player", "sounds/jump"},  {"attack", "Player", "sounds/swing"},
+                 {"hurt", "", "sounds/hit"},         {"death", "Player", "sounds/heroineDeath"},
+                 {"death", "", "sounds/enemyDeath"}, {"respawn", "Player", "sounds/revive"}};
+  return config;
+}
+
 int runScreenshot(Engine& engine, const PlayOptions& options) {
   HeadlessBackend backend(engine);
   startFirstScene(engine);
   enterLevelIfAsked(backend, options);
-  backend.run({options.frames < 0 ? 1 : options.frames, options.seconds});
+  // The poses of the pictures follow the triggers of every frame, as in the window.
+  PoseMemory poses;
+  const RunLimits limits{options.frames < 0 ? 1 : options.frames, options.seconds};
+  const std::int64_t limitNs = std::llround(limits.realSeconds * 1e9);
+  const double startSeconds = backend.realSecondsRun();
+  for (std::int64_t frames = 0; limits.frames < 0 || frames < limits.frames; ++frames) {
+    if (limits.realSeconds >= 0.0 &&
+        std::llround((backend.realSecondsRun() - startSeconds) * 1e9) >= limitNs)
+      break;
+    const bool goOn = backend.step();
+    poses.observe(engine);
+    if (!goOn) break;
+  }
+  DrawOptions draw;
+  draw.poses = &poses;
+  draw.hideTouchControls = true;
   std::string error;
-  const bool written = saveScreenshot(engine, options.screenshot, error);
+  const bool written = saveScreenshot(engine, options.screenshot, error, kDefaultFontPath, draw);
   engine.quit();
   if (!written) {
     std::cerr << "mirendal play: " << error << "\n";
@@ -194,7 +223,7 @@ int runPlay(const PlayOptions& options) {
     std::cerr << "mirendal play: no display: running the headless demo\n";
     return runHeadless(engine, options);
   }
-  std::unique_ptr<SdlBackend> window = SdlBackend::open(engine, SdlWindowConfig{}, error);
+  std::unique_ptr<SdlBackend> window = SdlBackend::open(engine, windowConfig(engine), error);
   if (!window) {
     std::cerr << "mirendal play: cannot open the window (" << error
               << "): running the headless demo\n";

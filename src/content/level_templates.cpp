@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/game_layers.h"
+#include "platform/media/animator.h"
 #include "platform/media/sprite.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/circle_collider.h"
@@ -31,6 +32,13 @@ constexpr std::array<const char*, 24> kBodyParts = {
 constexpr const char* kGroundSets[3][3] = {{"sandStartGround", "sandGround", "sandEndGround"},
                                            {"GrassStartGround", "GrassGround", "GrassEndGround"},
                                            {"MagicStartGround", "MagicGround", "MagicEndGround"}};
+
+/// The picture names the window draws for the ground sets and the background tiles.
+constexpr const char* kGroundPictures[3] = {"ground/sand/", "ground/grass/", "ground/magic/"};
+constexpr const char* kGroundPiecePictures[3] = {"left", "middle", "right"};
+constexpr const char* kBackgroundPictures[5] = {"background/dunes", "background/pyramids",
+                                                "background/palms", "background/columns",
+                                                "background/night"};
 
 constexpr mir::Colour kGroundColours[3] = {
     {0.86f, 0.74f, 0.45f}, {0.35f, 0.66f, 0.28f}, {0.55f, 0.35f, 0.75f}};
@@ -60,6 +68,8 @@ void makeGroundSets(mir::Engine& engine) {
       if (piece != 1) c = {c.r * 0.8f, c.g * 0.8f, c.b * 0.8f};  // darker platform ends
       // One unit wide, so blocks one column apart make an unbroken platform.
       mir::Object& block = makeTemplate(engine, kGroundSets[set][piece], c, {1.0f, 1.0f});
+      block.get<mir::Sprite>()->setPicture(std::string(kGroundPictures[set]) +
+                                           kGroundPiecePictures[piece]);
       block.setTag("Ground");
       block.add<mir::BoxCollider>(mir::Vec2{1.0f, 1.0f});
     }
@@ -80,16 +90,21 @@ void makeEdgeTrigger(mir::Engine& engine, const char* name, bool left) {
 
 void makePickups(mir::Engine& engine) {
   mir::Object& coin = makeTemplate(engine, "coinObject", {1.0f, 0.84f, 0.0f}, {0.5f, 0.5f}, 5);
+  coin.get<mir::Sprite>()->setPicture("coin");
   addTrigger(coin.add<mir::CircleCollider>(0.25f));
   coin.add<Collectable>().type = Collectable::COIN;
 
   mir::Object& flag =
       makeTemplate(engine, "checkPointObject", {0.9f, 0.9f, 0.95f}, {0.4f, 1.5f}, 4);
+  flag.get<mir::Sprite>()->setPicture("flag");
+  flag.add<mir::Animator>();  // "raised" once the heroine has passed it
   addTrigger(flag.add<mir::BoxCollider>(mir::Vec2{0.4f, 1.5f}));
   flag.add<Collectable>().type = Collectable::Flag;
 
   for (int i = 0; i < 24; ++i) {
     mir::Object& part = makeTemplate(engine, bodyPartName(i), {0.3f, 0.8f, 0.9f}, {0.6f, 0.6f}, 5);
+    part.get<mir::Sprite>()->setPicture(std::string("osiris/") +
+                                        kBodyParts[static_cast<std::size_t>(i)]);
     addTrigger(part.add<mir::CircleCollider>(0.3f));
     Collectable& c = part.add<Collectable>();
     c.type = Collectable::OsirisPiece;
@@ -106,7 +121,8 @@ void makeLevelEnds(mir::Engine& engine) {
   // The level end stands at the last platform's block height: a volume from inside the block
   // to well above the heroine standing on it.
   mir::Object& end =
-      makeTemplate(engine, "completedLevelTrigger", {0.95f, 0.8f, 0.2f, 0.35f}, {2.0f, 5.0f}, 3);
+      makeTemplate(engine, "completedLevelTrigger", {0.95f, 0.8f, 0.2f, 0.35f}, {2.0f, 5.0f}, 1);
+  end.get<mir::Sprite>()->setPicture("gate");
   addTrigger(end.add<mir::BoxCollider>(mir::Vec2{2.0f, 5.0f}));
   end.add<CompletedLevelTrigger>();
 }
@@ -120,7 +136,9 @@ void makeBackgrounds(mir::Engine& engine) {
   for (int i = 0; i < 5; ++i) {
     // Levels 16 to 20 lay their tiles 90.18 apart, the others 41.
     const float width = i == 3 ? 90.18f : 41.0f;
-    makeTemplate(engine, backgroundName(i), kSkies[i], {width, 20.0f}, -100);
+    makeTemplate(engine, backgroundName(i), kSkies[i], {width, 20.0f}, -100)
+        .get<mir::Sprite>()
+        ->setPicture(kBackgroundPictures[i]);
   }
 }
 
@@ -129,6 +147,9 @@ void makeEnemies(mir::Engine& engine) {
   for (int i = 0; i < 24; ++i) {
     // Stands with its feet on the block top: enemy y is 1.26 above the block y.
     mir::Object& t = makeTemplate(engine, enemyName(i), {0.7f, 0.15f, 0.15f}, {0.8f, 1.5f}, 2);
+    mir::Sprite& look = *t.get<mir::Sprite>();
+    look.setPicture(std::string("enemy/") + kEnemyKinds[static_cast<std::size_t>(i)]);
+    look.setShowsMeter(true);
     t.setLayer(enemyLayer);
     t.add<mir::Rigidbody>().setFreezeRotation(true);
     t.add<mir::BoxCollider>(mir::Vec2{0.8f, 1.5f});

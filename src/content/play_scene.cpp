@@ -3,6 +3,7 @@
 #include "content/play_templates.h"
 #include "content/ui_kit.h"
 #include "flow/level_manager.h"
+#include "platform/backend/draw_list.h"
 #include "platform/backend/input.h"
 #include "platform/physics/box_collider.h"
 #include "platform/ui/button.h"
@@ -44,7 +45,23 @@ class PlayKeys : public mir::Component {
     }
     if (keys->pressedThisFrame(Key::Jump)) manager->Jump();
     if (keys->pressedThisFrame(Key::Attack)) manager->Attack();
+    // A walk button let go without its release (hidden or disabled while held) must not leave
+    // the heroine walking.
+    const bool buttonsHeld = held(leftButton) || held(rightButton);
+    if (buttonsWereHeld && !buttonsHeld && !keys->held(Key::Left) && !keys->held(Key::Right))
+      manager->MoveReleased();
+    buttonsWereHeld = buttonsHeld;
   }
+
+  mir::Ref<mir::Button> leftButton;
+  mir::Ref<mir::Button> rightButton;
+
+ private:
+  static bool held(const mir::Ref<mir::Button>& button) {
+    const mir::Button* b = button.get();
+    return b != nullptr && b->held();
+  }
+  bool buttonsWereHeld = false;
 };
 
 mir::Button& addButton(mir::Engine& engine, const char* name, const char* label,
@@ -58,32 +75,40 @@ mir::Button& addButton(mir::Engine& engine, const char* name, const char* label,
 
 void addControls(mir::Engine& engine, PlayerInputManager& input) {
   mir::Ref<PlayerInputManager> in = &input;
+  // The on-screen controls hide after keyboard or gamepad input and come back on a touch.
+  mir::Object& touch = engine.createObject("TouchControls");
+  touch.setTag(mir::kTouchControlTag);
   const mir::Vec2 size{140.0f, 110.0f};
-  mir::Button& left = addButton(engine, "LeftButton", "<", {{0.0f, 0.0f}, {100.0f, 90.0f}, size});
+  mir::Button& left =
+      addButton(engine, "LeftButton", "<", {{0.0f, 0.0f}, {100.0f, 90.0f}, size}, &touch);
   left.onPress().add([in] {
     if (in) in->MoveLeft();
   });
   left.onRelease().add([in] {
     if (in) in->MoveReleased();
   });
-  mir::Button& right = addButton(engine, "RightButton", ">", {{0.0f, 0.0f}, {260.0f, 90.0f}, size});
+  mir::Button& right =
+      addButton(engine, "RightButton", ">", {{0.0f, 0.0f}, {260.0f, 90.0f}, size}, &touch);
   right.onPress().add([in] {
     if (in) in->MoveRight();
   });
   right.onRelease().add([in] {
     if (in) in->MoveReleased();
   });
-  addButton(engine, "JumpButton", "Jump", {{1.0f, 0.0f}, {-100.0f, 90.0f}, size})
+  addButton(engine, "JumpButton", "Jump", {{1.0f, 0.0f}, {-100.0f, 90.0f}, size}, &touch)
       .onPress()
       .add([in] {
         if (in) in->Jump();
       });
-  addButton(engine, "AttackButton", "Attack", {{1.0f, 0.0f}, {-260.0f, 90.0f}, size})
+  addButton(engine, "AttackButton", "Attack", {{1.0f, 0.0f}, {-260.0f, 90.0f}, size}, &touch)
       .onPress()
       .add([in] {
         if (in) in->Attack();
       });
-  engine.createObject("Keys").add<PlayKeys>().input = in;
+  PlayKeys& keys = engine.createObject("Keys").add<PlayKeys>();
+  keys.input = in;
+  keys.leftButton = &left;
+  keys.rightButton = &right;
 }
 
 mir::Object& addKillGoalPanel(mir::Engine& engine) {

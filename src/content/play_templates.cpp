@@ -115,7 +115,9 @@ void makeHeroine(mir::Engine& engine, int tier, const std::shared_ptr<Health>& t
   t.setTag("Player");
   const int layer = engine.layers().index("Player");
   if (layer >= 0) t.setLayer(layer);
-  t.add<mir::Sprite>(kHeroineColours[i], kHeroineSize).setSortingOrder(3);
+  mir::Sprite& look = t.add<mir::Sprite>(kHeroineColours[i], kHeroineSize);
+  look.setSortingOrder(3);
+  look.setPicture(std::string("heroine/") + kTiers[i]);
   mir::Rigidbody& body = t.add<mir::Rigidbody>();
   body.setFreezeRotation(true);
   body.setGravityScale(kHeroineGravityScale);
@@ -138,7 +140,9 @@ void makeWeapon(mir::Engine& engine, const std::string& id,
                 const std::shared_ptr<weaponData>& data) {
   const WeaponKind& kind = kWeaponKinds[static_cast<std::size_t>(id[1] - '1')];
   mir::Object& t = engine.createTemplate(weaponTemplateName(id));
-  t.add<mir::Sprite>(kind.colour, mir::Vec2{0.6f, 0.15f}).setSortingOrder(4);
+  mir::Sprite& look = t.add<mir::Sprite>(kind.colour, mir::Vec2{0.6f, 0.15f});
+  look.setSortingOrder(4);
+  look.setPicture("weapon/" + id);
   mir::Object& muzzle = engine.createTemplate("Muzzle", &t);
   muzzle.setLocalPosition({0.3f, 0.0f, 0.0f});
   Weapon& weapon = t.add<Weapon>();

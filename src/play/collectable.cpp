@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/media/animator.h"
 #include "platform/physics/collider.h"
 #include "play/play_common.h"
 #include "play/player.h"
@@ -64,6 +65,8 @@ void Collectable::onTriggerEnter(mir::Collider& other) {
       if (Player* heroine = Player::Instance.get()) {
         const mir::Vec3 at = object().position();
         heroine->updateRespawnPoint(at.x, at.y);
+        // The flag shows that it was passed.
+        if (mir::Animator* a = object().get<mir::Animator>()) a->setBool("raised", true);
       } else {
         log(playlog::kNullError);
       }

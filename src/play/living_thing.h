@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/engine/engine.h"
+#include "platform/media/meter.h"
 #include "play/health.h"
 #include "play/i_damageable.h"
 
@@ -13,7 +14,7 @@
 /// table) that the actor uses, so all enemy kinds share one pair of balance tables.
 ///
 /// Overridable steps, in this order: the start-up step (onStart), TakeHit, Die.
-class LivingThing : public mir::Component, public IDamageable {
+class LivingThing : public mir::Component, public IDamageable, public mir::Meter {
   MIR_COMPONENT(LivingThing)
  public:
   /// Which row of the health and damage tables an actor uses. The first 24 values name the
@@ -53,6 +54,10 @@ class LivingThing : public mir::Component, public IDamageable {
   [[nodiscard]] float getHealth() const;
   /// Current health (read by tests, the kill zone and the tools).
   [[nodiscard]] float currentHealth() const noexcept { return health; }
+  /// Health left as a fraction of the starting health (the bar over an enemy).
+  [[nodiscard]] float meterFraction() const override {
+    return startingHealth > 0.0f ? health / startingHealth : 0.0f;
+  }
 };
 
 /// The row of `number` in `table`: the field named like the number for 0..23, else 0. A missing

@@ -231,17 +231,18 @@ TEST(DrawListTest, SpritesGoThroughTheMainCameraAndWidgetsFollowInOrder) {
 
   const DrawList list = buildDrawList(engine);
   EXPECT_EQ(list.background, (Colour{0.0f, 0.0f, 1.0f}));
-  ASSERT_EQ(list.items.size(), 5u);
+  ASSERT_EQ(list.items.size(), 4u);
   EXPECT_EQ(list.items[0].colour, (Colour{0.0f, 1.0f, 0.0f}));  // lower sorting order first
   expectRect(list.items[0].rect, {342.0f, 162.0f, 36.0f, 36.0f});
   expectRect(list.items[1].rect, {360.0f, 108.0f, 72.0f, 72.0f});  // centre (396, 144)
-  EXPECT_EQ(list.items[2].kind, DrawItem::Kind::Fill);             // the button's face
-  EXPECT_EQ(list.items[3].kind, DrawItem::Kind::Outline);
-  EXPECT_EQ(list.items[4].kind, DrawItem::Kind::Text);
-  EXPECT_EQ(list.items[4].text, "Play");
+  EXPECT_EQ(list.items[1].kind, DrawItem::Kind::Fill);             // no picture: a rectangle
+  EXPECT_EQ(list.items[2].kind, DrawItem::Kind::Button);
+  EXPECT_EQ(list.items[2].look, ButtonLook::Normal);
+  EXPECT_EQ(list.items[3].kind, DrawItem::Kind::Text);
+  EXPECT_EQ(list.items[3].text, "Play");
   // Half the reference height: the button is 100 x 50 pixels, and its label shares its place.
-  expectRect(list.items[3].rect, {310.0f, 155.0f, 100.0f, 50.0f});
-  expectRect(list.items[4].rect, list.items[3].rect);
+  expectRect(list.items[2].rect, {310.0f, 155.0f, 100.0f, 50.0f});
+  expectRect(list.items[3].rect, list.items[2].rect);
 
   EXPECT_EQ(interactiveWidgetAt(engine, {360.0f, 180.0f}), play.get<Button>());
   EXPECT_EQ(interactiveWidgetAt(engine, {10.0f, 10.0f}), nullptr);

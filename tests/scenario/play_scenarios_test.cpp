@@ -133,6 +133,37 @@ TEST_F(LevelScenario, CheckpointMovesTheRespawnPointForwardOnly) {
   EXPECT_NEAR(at().x, -7.0f, 1e-4f);
 }
 
+TEST_F(LevelScenario, APassedFlagIsRaised) {
+  start(1);
+  for (Enemy* e : enemies()) engine->remove(e->object());
+  mir::Animator* flag = nullptr;
+  for (Collectable* c : engine->findComponents<Collectable>())
+    if (c->type == Collectable::Flag) flag = c->object().get<mir::Animator>();
+  ASSERT_NE(flag, nullptr);
+  EXPECT_FALSE(flag->getBool("raised"));
+  backend->pressButton("RightButton");
+  ASSERT_TRUE(runUntil([&] { return at().x >= -8.5f; }, 3.0));
+  EXPECT_TRUE(flag->getBool("raised"));
+}
+
+// ---- a walk button that disappears while held ---------------------------------------------
+
+TEST_F(LevelScenario, AWalkButtonHiddenWhileHeldLeavesHerStanding) {
+  start(1);
+  for (Enemy* e : enemies()) engine->remove(e->object());
+  backend->pressButton("RightButton");
+  steps(20);
+  const float walking = at().x;
+  mir::Object* controls = engine->find("TouchControls");
+  ASSERT_NE(controls, nullptr);
+  controls->setActive(false);  // hidden: its release never runs
+  steps(5);
+  const float stopped = at().x;
+  steps(20);
+  EXPECT_GT(stopped, walking);
+  EXPECT_NEAR(at().x, stopped, 0.05f);
+}
+
 // ---- the attack line ----------------------------------------------------------------------
 
 TEST_F(LevelScenario, AnAttackKillsEveryEnemyOnTheLineAndNotTheOneBehind) {

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/backend/pose_memory.h"
 #include "platform/engine/engine.h"
+#include "platform/media/animator.h"
+#include "platform/media/meter.h"
 #include "platform/media/sprite.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/ui/button.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/image.h"
@@ -17,12 +21,17 @@ namespace mir {
 namespace {
 
 constexpr Colour kPanel{0.05f, 0.05f, 0.08f, 0.6f};
+/// How long the one-shot poses last, in game seconds.
+constexpr float kAttackSeconds = 0.32f;
+constexpr float kHurtSeconds = 0.3f;
+constexpr float kFlashSeconds = 0.18f;
 
 // Calls `f` for every enabled widget of an active object, in drawing order.
 template <class F>
-void forEachWidget(const Engine& engine, F&& f) {
+void forEachWidget(const Engine& engine, bool hideTouchControls, F&& f) {
   for (const Object* o : engine.allObjects()) {
     if (!o->activeInHierarchy()) continue;
+    if (hideTouchControls && isTouchControl(*o)) continue;
     const std::vector<Widget*> widgets = o->getAll<Widget>();
     for (Widget* w : widgets)
       if (w->enabled() && dynamic_cast<Text*>(w) == nullptr) f(*w);
@@ -32,74 +41,203 @@ void forEachWidget(const Engine& engine, F&& f) {
 }
 
 void add(DrawList& list, DrawItem::Kind kind, PixelRect rect, Colour colour) {
-  list.items.push_back(DrawItem{kind, rect, colour, {}, 0.0f});
+  DrawItem item;
+  item.kind = kind;
+  item.rect = rect;
+  item.colour = colour;
+  list.items.push_back(std::move(item));
 }
 
 void addText(DrawList& list, PixelRect rect, Colour colour, const std::string& text, int size) {
   if (text.empty()) return;
-  list.items.push_back(DrawItem{DrawItem::Kind::Text, rect, colour, text,
-                                static_cast<float>(size) * uiScale(list.screen)});
+  DrawItem item;
+  item.kind = DrawItem::Kind::Text;
+  item.rect = rect;
+  item.colour = colour;
+  item.text = text;
+  item.fontPixels = static_cast<float>(size) * uiScale(list.screen);
+  list.items.push_back(std::move(item));
 }
 
-void addSprites(const Engine& engine, DrawList& list) {
+// The pose of an animated picture from its parameters and recent triggers.
+void pose(const Engine& engine, const Object& o, const DrawOptions& options, DrawItem& item) {
+  const float now = static_cast<float>(engine.clock().timeSeconds());
+  item.facingLeft = o.mirrored();
+  const Animator* anim = o.getInParents<Animator>();
+  const RecentTriggers* recent =
+      options.poses != nullptr && anim != nullptr ? options.poses->find(anim->object()) : nullptr;
+  auto since = [&](double at) { return at < 0.0 ? 1e9f : now - static_cast<float>(at); };
+  if (anim != nullptr && &anim->object() != &o) {
+    // A held thing (a weapon) only follows its holder's strike.
+    if (recent != nullptr && since(recent->attack) < kAttackSeconds) {
+      item.pose = Pose::Attack;
+      item.poseTime = since(recent->attack);
+    }
+    return;
+  }
+  if (anim != nullptr) item.lit = anim->getBool("raised");
+  if (recent != nullptr) item.variant = recent->held;
+  const int dead = engine.layers().index("DEAD");
+  if (dead >= 0 && o.layer() == dead) {
+    item.pose = Pose::Dead;
+    item.poseTime = recent != nullptr ? std::min(since(recent->death), 100.0f) : 100.0f;
+    return;
+  }
+  if (recent != nullptr) {
+    const float hurt = since(recent->hurt);
+    if (hurt < kFlashSeconds) item.flash = 1.0f - hurt / kFlashSeconds;
+    if (hurt < kHurtSeconds) {
+      item.pose = Pose::Hurt;
+      item.poseTime = hurt;
+      return;
+    }
+    const float attack = since(recent->attack);
+    if (attack < kAttackSeconds) {
+      item.pose = Pose::Attack;
+      item.poseTime = attack;
+      return;
+    }
+  }
+  if (anim == nullptr) return;
+  const auto& bools = anim->bools();
+  if (auto g = bools.find("isgrounded"); g != bools.end() && !g->second) {
+    item.pose = anim->getBool("iffalling") ? Pose::Fall : Pose::Jump;
+    return;
+  }
+  bool walking = false;
+  if (anim->integers().contains("walk")) {
+    walking = anim->getInteger("walk") != 0;
+  } else if (const Rigidbody* body = o.get<Rigidbody>()) {
+    walking = std::fabs(body->velocity().x) > 0.05f;
+  }
+  if (walking) {
+    item.pose = Pose::Walk;
+    item.poseTime = std::fabs(o.position().x);
+  }
+}
+
+void addSprites(const Engine& engine, const DrawOptions& options, DrawList& list) {
   const Camera* camera = Camera::main(engine);
   if (camera == nullptr) return;
   list.background = camera->background();
+  const Vec3 eye = camera->object().position();
+  list.view = {eye.x, eye.y};
   std::vector<Sprite*> sprites = engine.findComponents<Sprite>();
   std::erase_if(sprites, [](const Sprite* s) { return !s->enabled(); });
   std::stable_sort(sprites.begin(), sprites.end(), [](const Sprite* a, const Sprite* b) {
     return a->sortingOrder() < b->sortingOrder();
   });
   const float ppu = camera->pixelsPerUnit();
+  list.pixelsPerUnit = ppu;
   for (const Sprite* s : sprites) {
     const Object& o = s->object();
     const Vec3 centre = camera->worldToScreen(o.position());
     const float w = s->size().x * std::fabs(o.scale().x) * ppu;
     const float h = s->size().y * std::fabs(o.scale().y) * ppu;
-    add(list, DrawItem::Kind::Fill, {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, s->colour());
+    const PixelRect rect{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
+    if (s->picture().empty()) {
+      if (s->colour().a > 0.0f) add(list, DrawItem::Kind::Fill, rect, s->colour());
+      continue;
+    }
+    // Pictures far outside the screen cost nothing to leave out (the widest reach of a pose,
+    // a strike or a bar, stays within a picture's own size around it).
+    if (rect.x + 2.0f * w < 0.0f || rect.x - w > list.screen.x || rect.y + 2.0f * h < 0.0f ||
+        rect.y - h > list.screen.y)
+      continue;
+    DrawItem item;
+    item.kind = DrawItem::Kind::Picture;
+    item.rect = rect;
+    item.colour = s->colour();
+    item.picture = s->picture();
+    item.inWorld = true;
+    pose(engine, o, options, item);
+    if (s->showsMeter() && item.pose != Pose::Dead)
+      if (const Meter* m = o.get<Meter>()) item.meter = std::clamp(m->meterFraction(), 0.0f, 1.0f);
+    list.items.push_back(std::move(item));
   }
 }
 
-void addWidget(DrawList& list, const Widget& widget) {
+// True when the nearest button on the widget's object or an ancestor does not react.
+bool onInertButton(const Widget& widget) {
+  const Button* b = widget.object().getInParents<Button>();
+  return b != nullptr && !b->reacts();
+}
+
+void addWidget(DrawList& list, const Widget& widget, const DrawOptions& options) {
   const PixelRect r = widget.screenRect();
   if (const auto* image = dynamic_cast<const Image*>(&widget)) {
-    add(list, DrawItem::Kind::Fill, {r.x, r.y, r.w * image->fill(), r.h}, image->colour());
+    DrawItem item;
+    item.kind = image->picture().empty() ? DrawItem::Kind::Panel : DrawItem::Kind::Picture;
+    item.rect = r;
+    item.colour = image->colour();
+    item.picture = image->picture();
+    item.fill = image->fill();
+    if (item.kind == DrawItem::Kind::Panel) item.rect.w *= image->fill();
+    list.items.push_back(std::move(item));
   } else if (const auto* slider = dynamic_cast<const Slider*>(&widget)) {
-    add(list, DrawItem::Kind::Fill, r, kPanel);
-    add(list, DrawItem::Kind::Fill, {r.x, r.y, r.w * slider->value(), r.h}, slider->colour());
-    add(list, DrawItem::Kind::Outline, r, Colour::white());
+    DrawItem item;
+    item.kind = DrawItem::Kind::Bar;
+    item.rect = r;
+    item.colour = slider->colour();
+    item.fill = slider->value();
+    list.items.push_back(std::move(item));
   } else if (const auto* button = dynamic_cast<const Button*>(&widget)) {
-    const Colour c = button->colour();
-    const float alpha = button->reacts() ? (button->held() ? 0.45f : 0.2f) : 0.08f;
-    add(list, DrawItem::Kind::Fill, r, c.withAlpha(alpha));
-    add(list, DrawItem::Kind::Outline, r, button->reacts() ? c : c.withAlpha(0.4f));
+    DrawItem item;
+    item.kind = DrawItem::Kind::Button;
+    item.rect = r;
+    item.colour = button->colour();
+    if (!button->reacts())
+      item.look = ButtonLook::Inert;
+    else if (button->held())
+      item.look = ButtonLook::Pressed;
+    else if (button == options.focused)
+      item.look = ButtonLook::Focused;
+    list.items.push_back(std::move(item));
   } else if (const auto* input = dynamic_cast<const TextInput*>(&widget)) {
     add(list, DrawItem::Kind::Fill, r, kPanel);
     add(list, DrawItem::Kind::Outline, r, Colour::white());
     addText(list, r, Colour::white(), input->text(), input->fontSize());
   } else if (const auto* text = dynamic_cast<const Text*>(&widget)) {
-    addText(list, r, text->colour(), text->text(), text->fontSize());
+    Colour c = text->colour();
+    if (onInertButton(widget)) c = c.withAlpha(c.a * 0.45f);
+    addText(list, r, c, text->text(), text->fontSize());
   }
 }
 
 }  // namespace
 
-DrawList buildDrawList(const Engine& engine) {
+bool isTouchControl(const Object& object) {
+  for (const Object* o = &object; o != nullptr; o = o->parent())
+    if (o->compareTag(kTouchControlTag)) return true;
+  return false;
+}
+
+DrawList buildDrawList(const Engine& engine, const DrawOptions& options) {
   DrawList list;
   list.screen = engine.screenSize();
-  addSprites(engine, list);
-  forEachWidget(engine, [&](const Widget& w) { addWidget(list, w); });
+  list.time = static_cast<float>(engine.clock().timeSeconds());
+  addSprites(engine, options, list);
+  forEachWidget(engine, options.hideTouchControls,
+                [&](const Widget& w) { addWidget(list, w, options); });
   return list;
 }
 
-Widget* interactiveWidgetAt(const Engine& engine, Vec2 point) {
+Widget* interactiveWidgetAt(const Engine& engine, Vec2 point, bool hideTouchControls) {
   Widget* hit = nullptr;
-  forEachWidget(engine, [&](Widget& w) {
+  forEachWidget(engine, hideTouchControls, [&](Widget& w) {
     const bool interactive =
         dynamic_cast<Button*>(&w) != nullptr || dynamic_cast<TextInput*>(&w) != nullptr;
     if (interactive && w.screenRect().contains(point)) hit = &w;
   });
   return hit;
+}
+
+std::vector<Button*> focusableButtons(const Engine& engine) {
+  std::vector<Button*> out;
+  forEachWidget(engine, true, [&](Widget& w) {
+    if (auto* b = dynamic_cast<Button*>(&w); b != nullptr && b->reacts()) out.push_back(b);
+  });
+  return out;
 }
 
 }  // namespace mir

@@ -6,7 +6,13 @@
 // Order, back to front: every enabled sprite on an active object, by sorting order then creation
 // order, through the main camera (no camera: no sprites); then the widgets of active objects in
 // creation order, each object's texts after its other widgets so a label sits on its button.
+//
+// A sprite with a picture name becomes a Picture item with its pose (from the object's animation
+// parameters and, when drawing keeps one, the times of its recent triggers); one without a
+// picture stays a rectangle of its colour. Widgets become styled items (panels, buttons with
+// their state, bars) that the painter draws in the game's look.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,20 +22,51 @@
 
 namespace mir {
 
+class Button;
 class Engine;
+class PoseMemory;
+
+/// The drawn pose of a picture.
+enum class Pose { Idle, Walk, Jump, Fall, Attack, Hurt, Dead };
+
+/// How a button looks now.
+enum class ButtonLook { Normal, Pressed, Inert, Focused };
 
 /// One shape of a frame.
 struct DrawItem {
-  /// A filled rectangle, a rectangle's outline, or a line of text centred in the rectangle.
-  enum class Kind { Fill, Outline, Text };
+  /// A filled rectangle, a rectangle's outline, a line of text centred in the rectangle, a
+  /// named picture, a panel (an image without picture), a button face, or a bar (a slider).
+  enum class Kind { Fill, Outline, Text, Picture, Panel, Button, Bar };
   Kind kind = Kind::Fill;
   /// Where, in screen pixels.
   PixelRect rect;
+  /// The colour (a tint for pictures, panels, buttons and bars).
   Colour colour;
   /// The text of a Text item (UTF-8).
   std::string text;
   /// Letter height in pixels of a Text item.
   float fontPixels = 0.0f;
+
+  /// The picture's name (Picture items; also an Image widget's named picture).
+  std::string picture;
+  /// True for pictures in the world (sprites), false for widgets.
+  bool inWorld = false;
+  /// Picture items: the pose, seconds into it (a walk: the distance walked in world units),
+  /// whether it faces left, and how strongly it flashes white (0 to 1, a hit).
+  Pose pose = Pose::Idle;
+  float poseTime = 0.0f;
+  bool facingLeft = false;
+  float flash = 0.0f;
+  /// The small bar over a picture (0 to 1), or negative for none.
+  float meter = -1.0f;
+  /// What an animated picture holds (its last lasting trigger, such as a weapon's), or "".
+  std::string variant;
+  /// Whether a two-state picture shows its "on" look (a passed checkpoint's raised flag).
+  bool lit = false;
+  /// Button items: their state.
+  ButtonLook look = ButtonLook::Normal;
+  /// Bar items: the filled fraction.
+  float fill = 1.0f;
 };
 
 /// A whole frame.
@@ -38,15 +75,43 @@ struct DrawList {
   Colour background = Colour::black();
   /// The screen size in pixels.
   Vec2 screen;
+  /// The main camera's centre in world units and its pixels per world unit (0 without camera):
+  /// the painter moves distant background layers by a part of the camera's travel.
+  Vec2 view;
+  float pixelsPerUnit = 0.0f;
+  /// Game seconds (spinning coins and other idle motion).
+  float time = 0.0f;
   /// The shapes, back to front.
   std::vector<DrawItem> items;
 };
 
+/// What drawing adds to the engine's state when it builds a frame.
+struct DrawOptions {
+  /// The recent triggers of animated objects (null: poses from the parameters only).
+  const PoseMemory* poses = nullptr;
+  /// Leave out the on-screen touch controls (objects tagged kTouchControlTag).
+  bool hideTouchControls = false;
+  /// The button that has the keyboard focus, drawn focused (null: none).
+  const Button* focused = nullptr;
+};
+
+/// The tag of the on-screen controls that hide after keyboard or gamepad input.
+inline constexpr const char* kTouchControlTag = "TouchControl";
+
 /// The frame the engine's current state shows on its screen.
-[[nodiscard]] DrawList buildDrawList(const Engine& engine);
+[[nodiscard]] DrawList buildDrawList(const Engine& engine, const DrawOptions& options = {});
 
 /// The frontmost button or text input on an active object whose screen rectangle holds `point`
-/// (pixels, y downward), or null. Buttons that do not react still catch the pointer.
-[[nodiscard]] Widget* interactiveWidgetAt(const Engine& engine, Vec2 point);
+/// (pixels, y downward), or null. Buttons that do not react still catch the pointer. Hidden
+/// touch controls are left out when `hideTouchControls` is set.
+[[nodiscard]] Widget* interactiveWidgetAt(const Engine& engine, Vec2 point,
+                                          bool hideTouchControls = false);
+
+/// Every button that reacts now on an active object, in drawing order (keyboard focus moves
+/// among them). Touch controls are left out.
+[[nodiscard]] std::vector<Button*> focusableButtons(const Engine& engine);
+
+/// True when the object or an ancestor is tagged as a touch control.
+[[nodiscard]] bool isTouchControl(const Object& object);
 
 }  // namespace mir

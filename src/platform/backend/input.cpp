@@ -54,3 +54,13 @@ void Input::releaseAll() noexcept {
 }
 
 }  // namespace mir
+
+namespace mir {
+
+void Input::loseFocus() noexcept {
+  releaseAll();
+  focusLost_ = true;
+  focusLostFrame_ = clock_->frameCount();
+}
+
+}  // namespace mir

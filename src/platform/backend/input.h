@@ -11,9 +11,10 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/engine/clock.h"
+
 namespace mir {
 
-class Clock;
 class Engine;
 
 /// The game's logical keys.
@@ -47,6 +48,12 @@ class Input {
   void setKey(Key key, bool down) noexcept;
   /// Releases every key (the window lost the keyboard).
   void releaseAll() noexcept;
+  /// The window lost the focus in this frame: every key is released and the game pauses.
+  void loseFocus() noexcept;
+  /// True when the window lost the focus during the current frame.
+  [[nodiscard]] bool focusLostThisFrame() const noexcept {
+    return focusLost_ && focusLostFrame_ == clock_->frameCount();
+  }
 
  private:
   static std::size_t index(Key key) noexcept { return static_cast<std::size_t>(key); }
@@ -57,6 +64,8 @@ class Input {
   std::array<std::uint64_t, kKeyCount> releasedFrame_{};
   std::array<bool, kKeyCount> everPressed_{};
   std::array<bool, kKeyCount> everReleased_{};
+  bool focusLost_ = false;
+  std::uint64_t focusLostFrame_ = 0;
 };
 
 }  // namespace mir

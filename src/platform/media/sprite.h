@@ -1,7 +1,8 @@
 #pragma once
-// A sprite: what the renderer draws for an object in the world. Until pictures are drawn it is
-// a coloured rectangle of `size` world units centred on the object's position (scaled by the
-// object's scale). A disabled sprite (Component::setEnabled(false)) is not drawn.
+// A sprite: what the renderer draws for an object in the world, `size` world units centred on
+// the object's position (scaled by the object's scale). With a picture name the window draws
+// that picture (posed by the object's animation parameters); without one, or headless, it is a
+// rectangle of its colour. A disabled sprite (Component::setEnabled(false)) is not drawn.
 
 #include <string>
 
@@ -31,12 +32,16 @@ class Sprite : public Component {
   /// Name of the authored picture ("" for none).
   [[nodiscard]] const std::string& picture() const noexcept { return picture_; }
   void setPicture(std::string name) { picture_ = std::move(name); }
+  /// Whether a small bar over the picture shows the object's Meter (an enemy's health).
+  [[nodiscard]] bool showsMeter() const noexcept { return showsMeter_; }
+  void setShowsMeter(bool shows) noexcept { showsMeter_ = shows; }
 
  private:
   Colour colour_;
   Vec2 size_{1.0f, 1.0f};
   int sortingOrder_ = 0;
   std::string picture_;
+  bool showsMeter_ = false;
 };
 
 }  // namespace mir

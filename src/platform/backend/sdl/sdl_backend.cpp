@@ -4,12 +4,18 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 
 #include "platform/backend/draw_list.h"
 #include "platform/backend/input.h"
+#include "platform/backend/pose_memory.h"
 #include "platform/backend/sdl/sdl_painter.h"
+#include "platform/backend/sdl/sdl_sound.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text_input.h"
@@ -17,6 +23,12 @@
 namespace mir {
 
 namespace {
+
+/// Stick travel that walks, and the smaller travel under which the walk ends again.
+constexpr Sint16 kStickOn = 16000;
+constexpr Sint16 kStickOff = 9000;
+/// The pointer id of the mouse (fingers use their own ids).
+constexpr long long kMouse = -1;
 
 std::optional<Key> keyOf(SDL_Keycode code) {
   switch (code) {
@@ -50,6 +62,11 @@ void popCharacter(std::string& text) {
   }
 }
 
+// A holder of a logical key: a keyboard key, or a controller's button or stick direction.
+long long controllerHolder(SDL_JoystickID id, int part) {
+  return (1LL << 40) + static_cast<long long>(id) * 512 + part;
+}
+
 }  // namespace
 
 struct SdlBackend::Impl {
@@ -57,24 +74,39 @@ struct SdlBackend::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<SdlPainter> painter;
+  std::unique_ptr<SdlSound> sound;
   Input* input = nullptr;
   bool vsync = false;
   Uint64 lastFrame = 0;
-  // Physical keys held for each logical key, so two keys of one meaning release together.
-  std::array<std::set<SDL_Keycode>, kKeyCount> physical;
-  Ref<Button> pressed;
+  // What holds each logical key down, so two keys or pads of one meaning release together.
+  std::array<std::set<long long>, kKeyCount> holders;
+  // The button each pointer (the mouse, every finger) holds.
+  std::map<long long, Ref<Button>> pointers;
   Ref<TextInput> focused;
+  Ref<Button> focusButton;
+  bool touchShown = true;
+  std::map<SDL_JoystickID, SDL_GameController*> controllers;
+  PoseMemory poses;
+  bool fullScreen = false;
+  int windowedW = 0;
+  int windowedH = 0;
+  double frameSecondsAverage = 0.0;
+  double drawSecondsAverage = 0.0;
+  bool videoUp = false;
 
   ~Impl() {
     painter.reset();
+    sound.reset();
+    for (auto& [id, pad] : controllers) SDL_GameControllerClose(pad);
     if (focused) SDL_StopTextInput();
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   // Window coordinates to drawable pixels (they differ on high-density displays).
-  [[nodiscard]] Vec2 toPixels(int x, int y) const {
+  [[nodiscard]] Vec2 toPixels(float x, float y) const {
     int ww = 0;
     int wh = 0;
     int pw = 0;
@@ -83,14 +115,22 @@ struct SdlBackend::Impl {
     SDL_GetRendererOutputSize(renderer, &pw, &ph);
     const float sx = ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f;
     const float sy = wh > 0 ? static_cast<float>(ph) / static_cast<float>(wh) : 1.0f;
-    return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
+    return {x * sx, y * sy};
+  }
+  // A finger's place (0..1 across the window) in drawable pixels.
+  [[nodiscard]] Vec2 fingerPixels(float fx, float fy) const {
+    int pw = 0;
+    int ph = 0;
+    SDL_GetRendererOutputSize(renderer, &pw, &ph);
+    return {fx * static_cast<float>(pw), fy * static_cast<float>(ph)};
   }
 
-  void updateScreenSize(Engine& engine) const {
+  void updateScreenSize(Engine& engine) {
     int w = 0;
     int h = 0;
     if (SDL_GetRendererOutputSize(renderer, &w, &h) == 0 && w > 0 && h > 0)
       engine.setScreenSize({static_cast<float>(w), static_cast<float>(h)});
+    if (!fullScreen) SDL_GetWindowSize(window, &windowedW, &windowedH);
   }
 
   void focus(const Ref<TextInput>& target) {
@@ -99,28 +139,206 @@ struct SdlBackend::Impl {
     if (!focused && target) SDL_StartTextInput();
     focused = target;
   }
+
+  void setHeld(Engine& engine, Key key, long long holder, bool down) {
+    auto& held = holders[static_cast<std::size_t>(key)];
+    const bool was = !held.empty();
+    if (down)
+      held.insert(holder);
+    else
+      held.erase(holder);
+    const bool now = !held.empty();
+    if (was == now) return;
+    Input* in = input;
+    engine.postInput([in, key, now] { in->setKey(key, now); });
+  }
+
+  // Lets go of the button a pointer holds; `click` when it was let go on the button.
+  void releasePointer(Engine& engine, long long pointer, bool click) {
+    auto it = pointers.find(pointer);
+    if (it == pointers.end()) return;
+    Ref<Button> target = it->second;
+    pointers.erase(it);
+    if (!target) return;
+    if (click && target->reacts()) clickSound();
+    engine.postInput([target, click] {
+      if (Button* b = target.get()) {
+        b->release();
+        if (click) b->click();
+      }
+    });
+  }
+
+  void pressPointer(Engine& engine, long long pointer, Vec2 at) {
+    releasePointer(engine, pointer, false);
+    Widget* hit = interactiveWidgetAt(engine, at, !touchShown);
+    if (pointer == kMouse) focus(dynamic_cast<TextInput*>(hit));
+    auto* button = dynamic_cast<Button*>(hit);
+    if (button == nullptr) return;
+    Ref<Button> target = button;
+    pointers[pointer] = target;
+    engine.postInput([target] {
+      if (Button* b = target.get()) b->press();
+    });
+  }
+
+  void liftPointer(Engine& engine, long long pointer, Vec2 at) {
+    auto it = pointers.find(pointer);
+    if (it == pointers.end()) return;
+    const bool inside =
+        it->second && interactiveWidgetAt(engine, at, !touchShown) == it->second.get();
+    releasePointer(engine, pointer, inside);
+  }
+
+  // Keyboard or controller input hides the on-screen controls; a touch or click shows them.
+  void showTouch(Engine& engine, bool shown) {
+    if (touchShown == shown) return;
+    touchShown = shown;
+    if (shown) return;
+    std::vector<long long> held;
+    for (const auto& [pointer, button] : pointers)
+      if (button && isTouchControl(button->object())) held.push_back(pointer);
+    for (long long p : held) releasePointer(engine, p, false);
+  }
+
+  void loseFocus(Engine& engine) {
+    for (auto& keys : holders) keys.clear();
+    std::vector<long long> held;
+    for (const auto& [pointer, button] : pointers) held.push_back(pointer);
+    for (long long p : held) releasePointer(engine, p, false);
+    Input* in = input;
+    engine.postInput([in] { in->loseFocus(); });
+  }
+
+  // Menus take the arrows: no on-screen controls are up, or the game is paused.
+  [[nodiscard]] bool menuMode(const Engine& engine) const {
+    if (engine.clock().timeScale() == 0.0f) return true;
+    for (const Button* b : engine.findComponents<Button>())
+      if (isTouchControl(b->object())) return false;
+    return true;
+  }
+
+  void moveFocus(const Engine& engine, float dx, float dy) {
+    const std::vector<Button*> buttons = focusableButtons(engine);
+    if (buttons.empty()) return;
+    Button* current = focusButton.get();
+    if (current == nullptr || std::find(buttons.begin(), buttons.end(), current) == buttons.end()) {
+      focusButton = buttons.front();
+      return;
+    }
+    const Vec2 from = current->screenRect().centre();
+    Button* best = nullptr;
+    float bestScore = 0.0f;
+    for (Button* b : buttons) {
+      if (b == current) continue;
+      const Vec2 to = b->screenRect().centre();
+      const float along = (to.x - from.x) * dx + (to.y - from.y) * dy;
+      if (along <= 1.0f) continue;
+      const float across = std::fabs((to.x - from.x) * dy - (to.y - from.y) * dx);
+      const float score = along + 2.0f * across;
+      if (best == nullptr || score < bestScore) {
+        best = b;
+        bestScore = score;
+      }
+    }
+    if (best != nullptr) focusButton = best;
+  }
+
+  void activateFocus(Engine& engine) {
+    Button* b = focusButton.get();
+    const std::vector<Button*> buttons = focusableButtons(engine);
+    if (b == nullptr || std::find(buttons.begin(), buttons.end(), b) == buttons.end()) {
+      moveFocus(engine, 0.0f, 0.0f);
+      return;
+    }
+    clickSound();
+    Ref<Button> target = b;
+    engine.postInput([target] {
+      if (Button* t = target.get()) {
+        t->press();
+        t->release();
+        t->click();
+      }
+    });
+  }
+
+  void clickSound() {
+    if (sound && !config.clickClip.empty()) sound->playEffect(config.clickClip);
+  }
+
+  void toggleFullScreen(Engine& engine) {
+    fullScreen = !fullScreen;
+    SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    updateScreenSize(engine);
+  }
+
+  void remember() const {
+    if (config.settingsFile.empty()) return;
+    nlohmann::json j;
+    j["width"] = windowedW > 0 ? windowedW : config.width;
+    j["height"] = windowedH > 0 ? windowedH : config.height;
+    j["fullScreen"] = fullScreen;
+    std::error_code ec;
+    std::filesystem::create_directories(config.settingsFile.parent_path(), ec);
+    std::ofstream out(config.settingsFile, std::ios::trunc);
+    if (out) out << j.dump(2) << "\n";
+  }
 };
+
+namespace {
+
+// The size and full-screen state the last run left, when they were kept.
+void recall(SdlWindowConfig& config, bool& fullScreen) {
+  if (config.settingsFile.empty()) return;
+  std::ifstream in(config.settingsFile);
+  if (!in) return;
+  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (!j.is_object()) return;
+  const auto w = j.value("width", 0);
+  const auto h = j.value("height", 0);
+  if (!config.sizeGiven && w >= 320 && h >= 200 && w <= 16384 && h <= 16384) {
+    config.width = w;
+    config.height = h;
+  }
+  if (config.mode == WindowMode::Remembered) fullScreen = j.value("fullScreen", false);
+}
+
+}  // namespace
 
 SdlBackend::SdlBackend(Engine& engine, std::unique_ptr<Impl> impl)
     : Backend(engine), impl_(std::move(impl)) {}
 
-SdlBackend::~SdlBackend() = default;
+SdlBackend::~SdlBackend() {
+  if (impl_) impl_->remember();
+}
 
 std::unique_ptr<SdlBackend> SdlBackend::open(Engine& engine, const SdlWindowConfig& config,
                                              std::string& error) {
+  // Fingers are handled as fingers: no mouse events made from touches, nor touches from mice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
+  impl->videoUp = true;
   impl->config = config;
-  impl->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                  SDL_WINDOWPOS_CENTERED, config.width, config.height,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  bool fullScreen = config.mode == WindowMode::FullScreen;
+  recall(impl->config, fullScreen);
+  impl->fullScreen = fullScreen;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  impl->window =
+      SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       impl->config.width, impl->config.height, flags);
   if (impl->window == nullptr) {
     error = SDL_GetError();
     return nullptr;
   }
+  SDL_SetWindowMinimumSize(impl->window, 320, 200);
+  impl->windowedW = impl->config.width;
+  impl->windowedH = impl->config.height;
   impl->renderer =
       SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (impl->renderer == nullptr)
@@ -133,7 +351,19 @@ std::unique_ptr<SdlBackend> SdlBackend::open(Engine& engine, const SdlWindowConf
   if (SDL_GetRendererInfo(impl->renderer, &info) == 0)
     impl->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   SDL_StopTextInput();  // the keyboard goes to the game until a text input is clicked
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    std::fprintf(stderr, "mirendal: game controllers unavailable (%s)\n", SDL_GetError());
   impl->painter = std::make_unique<SdlPainter>(impl->renderer, config.fontPath);
+  SoundSwitches switches;
+  switches.effects = config.sound;
+  switches.music = config.music;
+  switches.effectsOn = config.soundOn;
+  switches.musicOn = config.musicOn;
+  std::string soundError;
+  impl->sound = SdlSound::open(std::move(switches), soundError);
+  if (!impl->sound)
+    std::fprintf(stderr, "mirendal: no audio device (%s): playing without sound\n",
+                 soundError.c_str());
   impl->input = &Input::of(engine);
   impl->updateScreenSize(engine);
   return std::unique_ptr<SdlBackend>(new SdlBackend(engine, std::move(impl)));
@@ -142,7 +372,6 @@ std::unique_ptr<SdlBackend> SdlBackend::open(Engine& engine, const SdlWindowConf
 bool SdlBackend::pollInput() {
   Impl& s = *impl_;
   Engine& engine = engine_;
-  Input* input = s.input;
   bool open = true;
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
@@ -152,10 +381,7 @@ bool SdlBackend::pollInput() {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) s.updateScreenSize(engine);
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-          for (auto& keys : s.physical) keys.clear();
-          engine.postInput([input] { input->releaseAll(); });
-        }
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.loseFocus(engine);
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
@@ -178,20 +404,31 @@ bool SdlBackend::pollInput() {
           break;
         }
         if (e.key.repeat != 0) break;
+        if (down && code == SDLK_F11) {
+          s.toggleFullScreen(engine);
+          break;
+        }
         const std::optional<Key> key = keyOf(code);
-        if (!key) break;
-        auto& held = s.physical[static_cast<std::size_t>(*key)];
-        const bool wasHeld = !held.empty();
-        if (down) {
-          held.insert(code);
-        } else {
-          held.erase(code);
+        if (down && (key || code == SDLK_RETURN || code == SDLK_KP_ENTER))
+          s.showTouch(engine, false);
+        if (down && s.menuMode(engine)) {
+          // Menus: the arrows move the focus, Enter or space clicks the focused button.
+          float dx = 0.0f;
+          float dy = 0.0f;
+          if (code == SDLK_LEFT) dx = -1.0f;
+          if (code == SDLK_RIGHT) dx = 1.0f;
+          if (code == SDLK_UP) dy = -1.0f;
+          if (code == SDLK_DOWN) dy = 1.0f;
+          if (dx != 0.0f || dy != 0.0f) {
+            s.moveFocus(engine, dx, dy);
+            break;
+          }
+          if (code == SDLK_RETURN || code == SDLK_KP_ENTER || code == SDLK_SPACE) {
+            s.activateFocus(engine);
+            break;
+          }
         }
-        if (wasHeld != !held.empty()) {
-          const Key k = *key;
-          const bool nowDown = !held.empty();
-          engine.postInput([input, k, nowDown] { input->setKey(k, nowDown); });
-        }
+        if (key) s.setHeld(engine, *key, static_cast<long long>(code), down);
         break;
       }
       case SDL_TEXTINPUT:
@@ -204,37 +441,120 @@ bool SdlBackend::pollInput() {
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) {
-          Widget* hit = interactiveWidgetAt(engine, s.toPixels(e.button.x, e.button.y));
-          auto* button = dynamic_cast<Button*>(hit);
-          s.focus(dynamic_cast<TextInput*>(hit));
-          s.pressed = button;
-          if (button != nullptr) {
-            Ref<Button> target = button;
-            engine.postInput([target] {
-              if (Button* b = target.get()) b->press();
-            });
-          }
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+          s.showTouch(engine, true);
+          s.pressPointer(
+              engine, kMouse,
+              s.toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
         }
         break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT && s.pressed) {
-          Ref<Button> target = s.pressed;
-          const bool inside =
-              interactiveWidgetAt(engine, s.toPixels(e.button.x, e.button.y)) == target.get();
-          s.pressed = nullptr;
-          engine.postInput([target, inside] {
-            if (Button* b = target.get()) {
-              b->release();
-              if (inside) b->click();
-            }
-          });
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+          s.liftPointer(engine, kMouse,
+                        s.toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+        break;
+      case SDL_FINGERDOWN:
+        s.showTouch(engine, true);
+        s.pressPointer(engine, static_cast<long long>(e.tfinger.fingerId),
+                       s.fingerPixels(e.tfinger.x, e.tfinger.y));
+        break;
+      case SDL_FINGERUP:
+        s.liftPointer(engine, static_cast<long long>(e.tfinger.fingerId),
+                      s.fingerPixels(e.tfinger.x, e.tfinger.y));
+        break;
+      case SDL_FINGERMOTION: {
+        // A finger sliding off its button lets go of it.
+        const auto id = static_cast<long long>(e.tfinger.fingerId);
+        auto it = s.pointers.find(id);
+        if (it != s.pointers.end() && it->second &&
+            !it->second->screenRect().contains(s.fingerPixels(e.tfinger.x, e.tfinger.y)))
+          s.releasePointer(engine, id, false);
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+          const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+          if (s.controllers.contains(id))
+            SDL_GameControllerClose(pad);
+          else
+            s.controllers[id] = pad;
+        }
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED: {
+        const SDL_JoystickID id = e.cdevice.which;
+        if (auto it = s.controllers.find(id); it != s.controllers.end()) {
+          SDL_GameControllerClose(it->second);
+          s.controllers.erase(it);
+        }
+        // What the pad held is let go.
+        for (std::size_t k = 0; k < kKeyCount; ++k)
+          for (int part = 0; part < 512; part += 1)
+            if (s.holders[k].contains(controllerHolder(id, part)))
+              s.setHeld(engine, static_cast<Key>(k), controllerHolder(id, part), false);
+        break;
+      }
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: {
+        const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+        const SDL_JoystickID id = e.cbutton.which;
+        const auto button = static_cast<SDL_GameControllerButton>(e.cbutton.button);
+        if (down) s.showTouch(engine, false);
+        if (down && s.menuMode(engine)) {
+          if (button == SDL_CONTROLLER_BUTTON_DPAD_LEFT) s.moveFocus(engine, -1.0f, 0.0f);
+          if (button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) s.moveFocus(engine, 1.0f, 0.0f);
+          if (button == SDL_CONTROLLER_BUTTON_DPAD_UP) s.moveFocus(engine, 0.0f, -1.0f);
+          if (button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) s.moveFocus(engine, 0.0f, 1.0f);
+          if (button == SDL_CONTROLLER_BUTTON_A) s.activateFocus(engine);
+          if (button != SDL_CONTROLLER_BUTTON_START) break;
+        }
+        std::optional<Key> key;
+        switch (button) {
+          case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            key = Key::Left;
+            break;
+          case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            key = Key::Right;
+            break;
+          case SDL_CONTROLLER_BUTTON_A:
+            key = Key::Jump;
+            break;
+          case SDL_CONTROLLER_BUTTON_X:
+            key = Key::Attack;
+            break;
+          case SDL_CONTROLLER_BUTTON_START:
+            key = Key::Pause;
+            break;
+          default:
+            break;
+        }
+        if (key) s.setHeld(engine, *key, controllerHolder(id, e.cbutton.button), down);
+        break;
+      }
+      case SDL_CONTROLLERAXISMOTION:
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+          const SDL_JoystickID id = e.caxis.which;
+          const Sint16 v = e.caxis.value;
+          const long long left = controllerHolder(id, 400);
+          const long long right = controllerHolder(id, 401);
+          const bool heldLeft = s.holders[static_cast<std::size_t>(Key::Left)].contains(left);
+          const bool heldRight = s.holders[static_cast<std::size_t>(Key::Right)].contains(right);
+          const bool wantLeft = heldLeft ? v < -kStickOff : v < -kStickOn;
+          const bool wantRight = heldRight ? v > kStickOff : v > kStickOn;
+          if ((wantLeft && !heldLeft) || (wantRight && !heldRight)) s.showTouch(engine, false);
+          s.setHeld(engine, Key::Left, left, wantLeft);
+          s.setHeld(engine, Key::Right, right, wantRight);
         }
         break;
       default:
         break;
     }
   }
+  // A held button that was hidden or stopped reacting is let go (its release cannot run, but
+  // the pointer no longer holds it).
+  std::vector<long long> gone;
+  for (const auto& [pointer, button] : s.pointers)
+    if (!button || !button->reacts()) gone.push_back(pointer);
+  for (long long p : gone) s.pointers.erase(p);
   return open;
 }
 
@@ -254,12 +574,63 @@ double SdlBackend::nextFrameSeconds() {
     elapsed = static_cast<double>(now - s.lastFrame) / frequency;
   }
   s.lastFrame = now;
+  s.frameSecondsAverage =
+      s.frameSecondsAverage <= 0.0 ? elapsed : s.frameSecondsAverage * 0.9 + elapsed * 0.1;
   return elapsed;
 }
 
 void SdlBackend::draw() {
-  impl_->painter->paint(buildDrawList(engine_));
-  SDL_RenderPresent(impl_->renderer);
+  Impl& s = *impl_;
+  const Uint64 start = SDL_GetPerformanceCounter();
+  SdlSound* sound = s.sound.get();
+  const auto& cues = s.config.cues;
+  s.poses.observe(engine_, [sound, &cues](const Object& o, const std::string& trigger) {
+    if (sound == nullptr) return;
+    for (const SdlWindowConfig::Cue& cue : cues) {
+      if (cue.trigger != trigger || (!cue.tag.empty() && !o.compareTag(cue.tag))) continue;
+      sound->playEffect(cue.clip);
+      return;
+    }
+  });
+  if (sound != nullptr) sound->update(engine_);
+  DrawOptions options;
+  options.poses = &s.poses;
+  options.hideTouchControls = !s.touchShown;
+  const std::vector<Button*> focusable = focusableButtons(engine_);
+  Button* focusButton = s.focusButton.get();
+  if (focusButton != nullptr &&
+      std::find(focusable.begin(), focusable.end(), focusButton) == focusable.end())
+    s.focusButton = nullptr;
+  if (s.menuMode(engine_)) options.focused = s.focusButton.get();
+  std::string overlay;
+  if (s.config.showFps && s.frameSecondsAverage > 0.0) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%.0f fps  %.1f ms  draw %.1f ms", 1.0 / s.frameSecondsAverage,
+                  s.frameSecondsAverage * 1000.0, s.drawSecondsAverage * 1000.0);
+    overlay = line;
+  }
+  s.painter->paint(buildDrawList(engine_, options), overlay);
+  SDL_RenderPresent(s.renderer);
+  const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                         static_cast<double>(SDL_GetPerformanceFrequency());
+  s.drawSecondsAverage =
+      s.drawSecondsAverage <= 0.0 ? seconds : s.drawSecondsAverage * 0.9 + seconds * 0.1;
+}
+
+bool SdlBackend::touchControlsShown() const noexcept {
+  return impl_->touchShown;
+}
+
+bool SdlBackend::hasSound() const noexcept {
+  return impl_->sound != nullptr;
+}
+
+std::vector<std::string> SdlBackend::startedClips() const {
+  return impl_->sound ? impl_->sound->started() : std::vector<std::string>{};
+}
+
+bool SdlBackend::fullScreen() const {
+  return impl_->fullScreen;
 }
 
 }  // namespace mir

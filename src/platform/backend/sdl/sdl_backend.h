@@ -1,24 +1,33 @@
 #pragma once
-// The SDL2 backend: a resizable window that shows the engine's frame (sprites as coloured
-// rectangles through the main camera, texts with SDL2_ttf, buttons as outlined rectangles with
-// their labels), takes the keyboard into the Input service and mouse clicks to buttons, and
-// follows window resizes with the engine's screen size. It can also draw one frame offscreen
-// (a software renderer on a memory surface) with no display at all.
+// The SDL2 backend: a resizable window that shows the engine's frame in the game's pictures (see
+// art.h), plays its sound (see sdl_sound.h), takes the keyboard, game controllers, the mouse and
+// multi-touch into the Input service and the buttons, and follows window resizes with the
+// engine's screen size (in drawable pixels, so high-density screens stay sharp). It can also draw
+// one frame offscreen (a software renderer on a memory surface) with no display at all.
 //
-// Keyboard: arrows or A/D = left/right, space/W/up = jump, J/X = attack, Escape/P = pause.
-// Mouse: a press on a button presses it; the release releases it and, when the pointer is still
-// on that button, clicks it. Buttons are hit by their screen rectangle (see ui/widget.h). A
-// click on a text input gives it the keyboard until Return, Escape or a click elsewhere.
+// Keyboard: arrows or A/D = left/right, space/W/up = jump, J/X = attack, Escape/P = pause, F11 =
+// full screen on and off. On menus (no on-screen controls, or the game paused) the arrows move a
+// focus among the buttons and Enter or space clicks the focused one.
+// Game controller: left stick or d-pad = left/right, south button = jump, west button = attack,
+// Start = pause; on menus the d-pad moves the focus and the south button clicks. Controllers may
+// come and go while the game runs.
+// Mouse and touch: a press on a button presses it; the release releases it and, when the pointer
+// is still on that button, clicks it. Each finger holds its own button, so walking and jumping
+// work together. The on-screen controls hide after keyboard or controller input and come back
+// on the next touch or click.
+// Losing the window's focus lets go of every key and held button and tells the game (it pauses).
 //
 // This header includes no SDL header; only the files of this folder do.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/backend/backend.h"
+#include "platform/backend/draw_list.h"
 #include "platform/engine/colour.h"
 
 namespace mir {
@@ -27,35 +36,73 @@ namespace mir {
 inline const std::filesystem::path kDefaultFontPath =
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+/// How the window opens.
+enum class WindowMode { Remembered, Window, FullScreen };
+
 /// Settings of the window.
 struct SdlWindowConfig {
   /// Window title.
   std::string title = "Mirendal";
-  /// Initial size in window units (the engine's screen size follows the drawable size).
+  /// Size in window units when no remembered size applies (the engine's screen size follows
+  /// the drawable size).
   int width = 1280;
   int height = 720;
+  /// True when the size was asked for (`--geometry`): it wins over the remembered one.
+  bool sizeGiven = false;
+  /// Full screen, a window, or as the last run left it.
+  WindowMode mode = WindowMode::Remembered;
+  /// Where the window remembers its size and full-screen state ("" for nowhere).
+  std::filesystem::path settingsFile;
   /// TrueType font for texts; when it cannot be opened, texts are left out with one warning.
   std::filesystem::path fontPath = kDefaultFontPath;
   /// Frame pacing when the display does not synchronise presents, in seconds.
   double targetFrameSeconds = 1.0 / 60.0;
+  /// Shows frames per second and the frame time in the top right corner.
+  bool showFps = false;
+
+  /// Sound: off for the run, and the player's switches asked each frame (empty: on).
+  bool sound = true;
+  bool music = true;
+  std::function<bool()> soundOn;
+  std::function<bool()> musicOn;
+  /// Sound cues of animation triggers: a trigger `trigger` fired by an object tagged `tag`
+  /// ("" for any) plays `clip`; the first matching cue wins.
+  struct Cue {
+    std::string trigger;
+    std::string tag;
+    std::string clip;
+  };
+  std::vector<Cue> cues;
+  /// The clip a clicked button plays ("" for none).
+  std::string clickClip = "sounds/click";
 };
 
 /// The window backend.
 class SdlBackend final : public Backend {
  public:
   /// Opens the window for `engine`; null with `error` set when SDL cannot (no display, ...).
+  /// Without an audio device the window opens silent and says so once on stderr.
   [[nodiscard]] static std::unique_ptr<SdlBackend> open(Engine& engine,
                                                         const SdlWindowConfig& config,
                                                         std::string& error);
-  /// Closes the window.
+  /// Remembers the window's size and closes it.
   ~SdlBackend() override;
 
   /// Turns the window's events into input events; false once the window is closed.
   bool pollInput() override;
   /// Real time since the last frame, waiting first to pace frames when presents do not.
   double nextFrameSeconds() override;
-  /// Paints the engine's frame and presents it.
+  /// Paints the engine's frame, presents it, and brings the sound up to date.
   void draw() override;
+
+  /// True while the on-screen touch controls are shown.
+  [[nodiscard]] bool touchControlsShown() const noexcept;
+  /// True when sound plays (an audio device was opened).
+  [[nodiscard]] bool hasSound() const noexcept;
+  /// The clips started so far (for tests).
+  [[nodiscard]] std::vector<std::string> startedClips() const;
+  /// True while the window is full screen.
+  [[nodiscard]] bool fullScreen() const;
 
   /// The window's SDL state (defined with the backend).
   struct Impl;
@@ -78,10 +125,12 @@ struct Picture {
 /// Draws the engine's current frame at its screen size with a software renderer, no display
 /// needed. False with `error` set when SDL cannot.
 bool renderOffscreen(const Engine& engine, Picture& out, std::string& error,
-                     const std::filesystem::path& fontPath = kDefaultFontPath);
+                     const std::filesystem::path& fontPath = kDefaultFontPath,
+                     const DrawOptions& options = {});
 /// Draws the engine's current frame offscreen into a PNG file at `png`. False with `error` set
 /// when the frame cannot be drawn or the file cannot be written.
 bool saveScreenshot(const Engine& engine, const std::filesystem::path& png, std::string& error,
-                    const std::filesystem::path& fontPath = kDefaultFontPath);
+                    const std::filesystem::path& fontPath = kDefaultFontPath,
+                    const DrawOptions& options = {});
 
 }  // namespace mir

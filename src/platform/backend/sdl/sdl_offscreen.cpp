@@ -24,7 +24,7 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
 // The engine's frame on a new RGBA surface, or null with `error` set.
 SurfacePtr drawFrame(const Engine& engine, std::string& error,
-                     const std::filesystem::path& fontPath) {
+                     const std::filesystem::path& fontPath, const DrawOptions& options) {
   const Vec2 screen = engine.screenSize();
   const int w = std::max(1, static_cast<int>(std::lround(screen.x)));
   const int h = std::max(1, static_cast<int>(std::lround(screen.y)));
@@ -40,7 +40,7 @@ SurfacePtr drawFrame(const Engine& engine, std::string& error,
   }
   {
     SdlPainter painter(renderer, fontPath);
-    painter.paint(buildDrawList(engine));
+    painter.paint(buildDrawList(engine, options));
     SDL_RenderFlush(renderer);
   }
   SDL_DestroyRenderer(renderer);
@@ -59,8 +59,8 @@ Colour Picture::pixel(int x, int y) const {
 }
 
 bool renderOffscreen(const Engine& engine, Picture& out, std::string& error,
-                     const std::filesystem::path& fontPath) {
-  SurfacePtr surface = drawFrame(engine, error, fontPath);
+                     const std::filesystem::path& fontPath, const DrawOptions& options) {
+  SurfacePtr surface = drawFrame(engine, error, fontPath, options);
   if (!surface) return false;
   out.width = surface->w;
   out.height = surface->h;
@@ -80,8 +80,8 @@ bool renderOffscreen(const Engine& engine, Picture& out, std::string& error,
 }
 
 bool saveScreenshot(const Engine& engine, const std::filesystem::path& png, std::string& error,
-                    const std::filesystem::path& fontPath) {
-  SurfacePtr surface = drawFrame(engine, error, fontPath);
+                    const std::filesystem::path& fontPath, const DrawOptions& options) {
+  SurfacePtr surface = drawFrame(engine, error, fontPath, options);
   if (!surface) return false;
   if (IMG_SavePNG(surface.get(), png.c_str()) != 0) {
     error = std::string("cannot write ") + png.string() + ": " + IMG_GetError();

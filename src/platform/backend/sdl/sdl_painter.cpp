@@ -3,10 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
+
+#include "platform/backend/sdl/art.h"
+#include "platform/backend/sdl/art_canvas.h"
 
 namespace mir {
 
 namespace {
+
+/// Picture textures unused for this many paints are dropped.
+constexpr std::uint64_t kKeepPaints = 240;
+/// The largest picture texture side; bigger pictures are not drawn.
+constexpr int kMaxSide = 4096;
+
+constexpr Colour kGold{0.93f, 0.73f, 0.22f};
+constexpr Colour kGoldLight{0.99f, 0.88f, 0.50f};
+constexpr Colour kLapis{0.12f, 0.24f, 0.58f};
 
 Uint8 channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -26,6 +39,10 @@ SDL_FRect toSdl(const PixelRect& r) {
   return {r.x, r.y, r.w, r.h};
 }
 
+int px(float v) {
+  return static_cast<int>(std::lround(v));
+}
+
 }  // namespace
 
 SdlPainter::SdlPainter(SDL_Renderer* renderer, std::filesystem::path fontPath)
@@ -40,6 +57,7 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, std::filesystem::path fontPath)
 
 SdlPainter::~SdlPainter() {
   for (auto& [key, text] : texts_) SDL_DestroyTexture(text.texture);
+  for (auto& [key, p] : pictures_) SDL_DestroyTexture(p.texture);
   for (auto& [size, f] : fonts_) TTF_CloseFont(f);
   if (ttfReady_) TTF_Quit();
 }
@@ -55,13 +73,14 @@ TTF_Font* SdlPainter::font(int pixels) {
     fontMissing_ = true;
     return nullptr;
   }
+  TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
   fonts_[pixels] = f;
   return f;
 }
 
 void SdlPainter::paintText(const DrawItem& item) {
   const int pixels = std::max(1, static_cast<int>(std::lround(item.fontPixels)));
-  const TextKey key{item.text, pixels, packed(item.colour)};
+  const TextKey key{item.text, pixels, packed(item.colour.withAlpha(1.0f))};
   auto it = texts_.find(key);
   if (it == texts_.end()) {
     TTF_Font* f = font(pixels);
@@ -76,18 +95,235 @@ void SdlPainter::paintText(const DrawItem& item) {
     SDL_FreeSurface(surface);
     if (cached.texture == nullptr) return;
     SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureAlphaMod(cached.texture, channel(item.colour.a));
     it = texts_.emplace(key, cached).first;
   }
   it->second.lastUsed = paintCount_;
+  SDL_Texture* t = it->second.texture;
   const Vec2 centre = item.rect.centre();
-  const SDL_FRect to{std::round(centre.x - static_cast<float>(it->second.w) * 0.5f),
-                     std::round(centre.y - static_cast<float>(it->second.h) * 0.5f),
-                     static_cast<float>(it->second.w), static_cast<float>(it->second.h)};
-  SDL_RenderCopyF(renderer_, it->second.texture, nullptr, &to);
+  const SDL_Rect to{px(centre.x - static_cast<float>(it->second.w) * 0.5f),
+                    px(centre.y - static_cast<float>(it->second.h) * 0.5f), it->second.w,
+                    it->second.h};
+  // A soft dark shadow under light letters keeps them readable on any picture.
+  const float lum = 0.3f * item.colour.r + 0.59f * item.colour.g + 0.11f * item.colour.b;
+  if (lum > 0.45f) {
+    const int d = std::max(1, pixels / 18);
+    const SDL_Rect shadow{to.x + d, to.y + d, to.w, to.h};
+    SDL_SetTextureColorMod(t, 20, 12, 6);
+    SDL_SetTextureAlphaMod(t, channel(item.colour.a * 0.6f));
+    SDL_RenderCopy(renderer_, t, nullptr, &shadow);
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+  }
+  SDL_SetTextureAlphaMod(t, channel(item.colour.a));
+  SDL_RenderCopy(renderer_, t, nullptr, &to);
 }
 
-void SdlPainter::dropUnusedTexts() {
+SDL_Texture* SdlPainter::picture(const std::string& key, int w, int h, bool opaque,
+                                 const std::function<void(art::Canvas&)>& draw, int supersample,
+                                 bool white) {
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return nullptr;
+  const std::string whiteKey = key + "#white";
+  if (auto it = pictures_.find(white ? whiteKey : key); it != pictures_.end()) {
+    it->second.lastUsed = paintCount_;
+    return it->second.texture;
+  }
+  art::Canvas canvas(w, h, 0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), supersample);
+  draw(canvas);
+  std::vector<std::uint8_t> pixels = canvas.pixels();
+  auto make = [&](const std::vector<std::uint8_t>& bytes) -> SDL_Texture* {
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (t == nullptr) return nullptr;
+    SDL_UpdateTexture(t, nullptr, bytes.data(), w * 4);
+    SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    return t;
+  };
+  SDL_Texture* normal = make(pixels);
+  if (normal == nullptr) return nullptr;
+  pictures_[key] = {normal, paintCount_};
+  if (!white) return normal;
+  for (std::size_t i = 0; i < pixels.size(); i += 4)
+    pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
+  SDL_Texture* flash = make(pixels);
+  if (flash == nullptr) return nullptr;
+  pictures_[whiteKey] = {flash, paintCount_};
+  return flash;
+}
+
+void SdlPainter::fill(float x, float y, float w, float h, Colour colour) {
+  const SDL_Color c = toSdl(colour);
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  const SDL_Rect r{px(x), px(y), std::max(1, px(w)), std::max(1, px(h))};
+  SDL_RenderFillRect(renderer_, &r);
+}
+
+void SdlPainter::paintBackground(const DrawList& list, const DrawItem& item,
+                                 const std::string& kind) {
+  // Layers fixed to the screen (the sky) or moving by a part of the camera's travel, each a
+  // screen-sized texture repeated across, shown inside the tile's own rectangle.
+  const int sw = px(list.screen.x);
+  const int sh = px(list.screen.y);
+  if (sw <= 0 || sh <= 0) return;
+  // The first and last tiles reach to the screen's edges, so the view never shows past them.
+  const int cx0 = item.rect.x <= backgroundLeft_ ? 0 : std::max(0, px(item.rect.x));
+  const int cx1 = item.rect.x + item.rect.w >= backgroundRight_
+                      ? sw
+                      : std::min(sw, px(item.rect.x + item.rect.w));
+  const int cy0 = std::max(0, px(item.rect.y));
+  const int cy1 = std::min(sh, px(item.rect.y + item.rect.h));
+  if (cx0 >= cx1 || cy0 >= cy1) return;
+  for (int layer = 0; layer < art::kBackgroundLayers; ++layer) {
+    const std::string key = "bg|" + kind + "|" + std::to_string(layer) + "|" + std::to_string(sw) +
+                            "x" + std::to_string(sh);
+    SDL_Texture* t = picture(
+        key, sw, sh, layer == 0,
+        [&](art::Canvas& c) {
+          art::drawBackground(c, kind, layer, static_cast<float>(sw), static_cast<float>(sh));
+        },
+        layer == 0 ? 1 : 2);
+    if (t == nullptr) continue;
+    const float travel = list.view.x * list.pixelsPerUnit * art::parallaxOf(layer);
+    int offset = -static_cast<int>(std::lround(std::fmod(travel, static_cast<float>(sw))));
+    if (offset > 0) offset -= sw;
+    for (int x = offset; x < cx1; x += sw) {
+      const int a = std::max(x, cx0);
+      const int b = std::min(x + sw, cx1);
+      if (a >= b) continue;
+      const SDL_Rect src{a - x, cy0, b - a, cy1 - cy0};
+      const SDL_Rect dst{a, cy0, b - a, cy1 - cy0};
+      SDL_RenderCopy(renderer_, t, &src, &dst);
+    }
+  }
+}
+
+void SdlPainter::paintMeter(const DrawItem& item) {
+  const float w = std::max(12.0f, item.rect.w * 0.9f);
+  const float h = std::max(3.0f, std::round(item.rect.h * 0.05f));
+  const float x = item.rect.x + (item.rect.w - w) * 0.5f;
+  const float y = item.rect.y - h * 2.5f;
+  fill(x - 1.0f, y - 1.0f, w + 2.0f, h + 2.0f, kGold);
+  fill(x, y, w, h, {0.08f, 0.05f, 0.04f, 0.9f});
+  const float f = item.meter;
+  const Colour c = f > 0.5f    ? Colour{0.3f, 0.78f, 0.3f}
+                   : f > 0.25f ? Colour{0.95f, 0.75f, 0.2f}
+                               : Colour{0.85f, 0.2f, 0.15f};
+  if (f > 0.0f) fill(x, y, w * f, h, c);
+}
+
+void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
+  const art::Spec spec = art::classify(item.picture);
+  if (spec.family == art::Family::Unknown) {
+    if (item.colour.a > 0.0f) fill(item.rect.x, item.rect.y, item.rect.w, item.rect.h, item.colour);
+    return;
+  }
+  if (spec.family == art::Family::Background) {
+    paintBackground(list, item, spec.detail);
+    return;
+  }
+  // The box in its own units: world units for sprites, heights for images.
+  const float unit =
+      item.inWorld && list.pixelsPerUnit > 0.0f ? list.pixelsPerUnit : std::max(1.0f, item.rect.h);
+  const float bw = item.rect.w / unit;
+  const float bh = item.rect.h / unit;
+  art::Reach reach = art::reachOf(spec.family);
+  if (item.facingLeft) std::swap(reach.left, reach.right);
+  const float x0 = item.rect.x - reach.left * item.rect.w;
+  const float y0 = item.rect.y - reach.top * item.rect.h;
+  const int w = px(item.rect.w * (1.0f + reach.left + reach.right));
+  const int h = px(item.rect.h * (1.0f + reach.top + reach.bottom));
+  const int frame = art::frameOf(spec, item, list.time);
+  const std::string key = item.picture + "|" + std::to_string(frame) + "|" + item.variant + "|" +
+                          (item.facingLeft ? "L" : "R") + "|" + std::to_string(w) + "x" +
+                          std::to_string(h);
+  const Pose pose = item.pose;
+  const bool left = item.facingLeft;
+  auto render = [&, bw, bh](art::Canvas& c) {
+    // Canvas pixels (0..w, 0..h, y up) to the picture's units with the box's bottom centre at 0.
+    const float k = static_cast<float>(w) / (bw * (1.0f + reach.left + reach.right));
+    c.translate({(reach.left + 0.5f) * bw * k, reach.bottom * bh * k});
+    c.scale(k, k, {0.0f, 0.0f});
+    if (left) c.scale(-1.0f, 1.0f, {0.0f, 0.0f});
+    art::draw(c, spec, bw, bh, pose, frame, item.lit, item.variant);
+  };
+  SDL_Texture* t = picture(key, w, h, false, render, 2, false);
+  if (t == nullptr) return;
+  SDL_Rect dst{px(x0), px(y0), w, h};
+  if (!item.inWorld && item.fill < 1.0f) {
+    const int shown = px(static_cast<float>(w) * item.fill);
+    if (shown <= 0) return;
+    const SDL_Rect src{0, 0, shown, h};
+    dst.w = shown;
+    SDL_RenderCopy(renderer_, t, &src, &dst);
+  } else {
+    SDL_RenderCopy(renderer_, t, nullptr, &dst);
+  }
+  if (item.flash > 0.0f) {
+    SDL_Texture* white = picture(key, w, h, false, render, 2, true);
+    if (white != nullptr) {
+      SDL_SetTextureAlphaMod(white, channel(item.flash * 0.85f));
+      SDL_RenderCopy(renderer_, white, nullptr, &dst);
+    }
+  }
+  if (item.meter >= 0.0f) paintMeter(item);
+}
+
+void SdlPainter::paintPanel(const DrawList& list, const DrawItem& item) {
+  const PixelRect& r = item.rect;
+  fill(r.x, r.y, r.w, r.h, item.colour);
+  if (r.w < 24.0f || r.h < 24.0f || item.colour.a < 0.3f) return;
+  // A gold frame with a lapis inner line and gold corner studs, the look of every panel.
+  const float k = std::max(1.0f, std::round(list.screen.y / 360.0f));
+  const float inset = 3.0f * k;
+  const Colour gold = kGold.withAlpha(std::min(1.0f, item.colour.a + 0.2f));
+  const Colour lapis = kLapis.withAlpha(gold.a);
+  fill(r.x + inset, r.y + inset, r.w - 2 * inset, k * 1.5f, gold);
+  fill(r.x + inset, r.y + r.h - inset - k * 1.5f, r.w - 2 * inset, k * 1.5f, gold);
+  fill(r.x + inset, r.y + inset, k * 1.5f, r.h - 2 * inset, gold);
+  fill(r.x + r.w - inset - k * 1.5f, r.y + inset, k * 1.5f, r.h - 2 * inset, gold);
+  const float in2 = inset + 3.0f * k;
+  fill(r.x + in2, r.y + in2, r.w - 2 * in2, k, lapis);
+  fill(r.x + in2, r.y + r.h - in2 - k, r.w - 2 * in2, k, lapis);
+  fill(r.x + in2, r.y + in2, k, r.h - 2 * in2, lapis);
+  fill(r.x + r.w - in2 - k, r.y + in2, k, r.h - 2 * in2, lapis);
+  const float stud = 4.0f * k;
+  for (const auto& [x, y] :
+       {std::pair{r.x + inset, r.y + inset}, std::pair{r.x + r.w - inset - stud, r.y + inset},
+        std::pair{r.x + inset, r.y + r.h - inset - stud},
+        std::pair{r.x + r.w - inset - stud, r.y + r.h - inset - stud}})
+    fill(x, y, stud, stud, kGoldLight.withAlpha(gold.a));
+}
+
+void SdlPainter::paintButton(const DrawItem& item) {
+  const int w = px(item.rect.w);
+  const int h = px(item.rect.h);
+  const std::string key = "button|" + std::to_string(static_cast<int>(item.look)) + "|" +
+                          std::to_string(packed(item.colour)) + "|" + std::to_string(w) + "x" +
+                          std::to_string(h);
+  SDL_Texture* t = picture(key, w, h, false, [&](art::Canvas& c) {
+    art::drawButton(c, item.look, item.colour, static_cast<float>(w), static_cast<float>(h));
+  });
+  if (t == nullptr) return;
+  const SDL_Rect dst{px(item.rect.x), px(item.rect.y), w, h};
+  SDL_SetTextureAlphaMod(t, channel(item.colour.a));
+  SDL_RenderCopy(renderer_, t, nullptr, &dst);
+}
+
+void SdlPainter::paintBar(const DrawList& list, const DrawItem& item) {
+  const PixelRect& r = item.rect;
+  const float k = std::max(1.0f, std::round(list.screen.y / 360.0f));
+  fill(r.x - k, r.y - k, r.w + 2 * k, r.h + 2 * k, kGold);
+  fill(r.x, r.y, r.w, r.h, {0.08f, 0.06f, 0.05f, 0.92f});
+  const float inner = k;
+  const float fw = (r.w - 2 * inner) * std::clamp(item.fill, 0.0f, 1.0f);
+  if (fw > 0.0f) {
+    fill(r.x + inner, r.y + inner, fw, r.h - 2 * inner, item.colour.withAlpha(1.0f));
+    fill(r.x + inner, r.y + inner, fw, (r.h - 2 * inner) * 0.35f,
+         art::shade(item.colour.withAlpha(1.0f), 0.35f));
+  }
+  fill(r.x - 2 * k, r.y - 2 * k, 2 * k, r.h + 4 * k, kLapis);
+  fill(r.x + r.w, r.y - 2 * k, 2 * k, r.h + 4 * k, kLapis);
+}
+
+void SdlPainter::dropUnused() {
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (it->second.lastUsed + 1 < paintCount_) {
       SDL_DestroyTexture(it->second.texture);
@@ -96,15 +332,33 @@ void SdlPainter::dropUnusedTexts() {
       ++it;
     }
   }
+  if (paintCount_ % 60 != 0) return;
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    if (it->second.lastUsed + kKeepPaints < paintCount_) {
+      SDL_DestroyTexture(it->second.texture);
+      it = pictures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
-void SdlPainter::paint(const DrawList& list) {
+void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
   ++paintCount_;
   const SDL_Color bg = toSdl(list.background.withAlpha(1.0f));
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
   SDL_RenderClear(renderer_);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  backgroundLeft_ = 1e30f;
+  backgroundRight_ = -1e30f;
+  for (const DrawItem& item : list.items) {
+    if (item.kind == DrawItem::Kind::Picture && item.inWorld &&
+        item.picture.rfind("background/", 0) == 0) {
+      backgroundLeft_ = std::min(backgroundLeft_, item.rect.x);
+      backgroundRight_ = std::max(backgroundRight_, item.rect.x + item.rect.w);
+    }
+  }
   for (const DrawItem& item : list.items) {
     const SDL_Color c = toSdl(item.colour);
     switch (item.kind) {
@@ -127,9 +381,34 @@ void SdlPainter::paint(const DrawList& list) {
       case DrawItem::Kind::Text:
         paintText(item);
         break;
+      case DrawItem::Kind::Picture:
+        paintPicture(list, item);
+        break;
+      case DrawItem::Kind::Panel:
+        paintPanel(list, item);
+        break;
+      case DrawItem::Kind::Button:
+        paintButton(item);
+        break;
+      case DrawItem::Kind::Bar:
+        paintBar(list, item);
+        break;
     }
   }
-  dropUnusedTexts();
+  if (!overlay.empty()) {
+    DrawItem text;
+    text.kind = DrawItem::Kind::Text;
+    text.text = overlay;
+    text.colour = kGoldLight;
+    text.fontPixels = std::max(10.0f, 18.0f * uiScale(list.screen));
+    const float w = text.fontPixels * 0.6f * static_cast<float>(overlay.size());
+    text.rect = {list.screen.x - w - text.fontPixels, text.fontPixels * 0.3f, w,
+                 text.fontPixels * 1.4f};
+    fill(text.rect.x - 6.0f, text.rect.y, text.rect.w + 12.0f, text.rect.h,
+         {0.05f, 0.04f, 0.03f, 0.6f});
+    paintText(text);
+  }
+  dropUnused();
 }
 
 }  // namespace mir

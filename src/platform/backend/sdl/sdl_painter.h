@@ -1,11 +1,15 @@
 #pragma once
-// Paints a draw list with an SDL renderer (a window's or an offscreen software renderer).
+// Paints a draw list with an SDL renderer (a window's or an offscreen software renderer): the
+// game's pictures drawn in code (see art.h) into textures at the exact pixel size they are shown
+// at, so nothing is scaled per frame and every size of window stays sharp; texts with SDL2_ttf at
+// their pixel height, with a soft shadow.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -14,7 +18,11 @@
 
 namespace mir {
 
-/// Paints draw lists; keeps fonts and the textures of recently drawn texts.
+namespace art {
+class Canvas;
+}
+
+/// Paints draw lists; keeps fonts, the textures of recently drawn texts and pictures.
 class SdlPainter {
  public:
   /// A painter on `renderer` (not owned) using the TrueType font at `fontPath`.
@@ -23,8 +31,12 @@ class SdlPainter {
   SdlPainter& operator=(const SdlPainter&) = delete;
   ~SdlPainter();
 
-  /// Clears to the list's background and paints its items back to front.
-  void paint(const DrawList& list);
+  /// Clears to the list's background and paints its items back to front; `overlay`, when not
+  /// empty, is a line of text in the top right corner (the frame counter).
+  void paint(const DrawList& list, const std::string& overlay = {});
+
+  /// Picture textures kept now (for tests of the cache).
+  [[nodiscard]] std::size_t pictureCount() const noexcept { return pictures_.size(); }
 
  private:
   struct CachedText {
@@ -34,10 +46,26 @@ class SdlPainter {
     std::uint64_t lastUsed = 0;
   };
   using TextKey = std::tuple<std::string, int, std::uint32_t>;
+  struct CachedPicture {
+    SDL_Texture* texture = nullptr;
+    std::uint64_t lastUsed = 0;
+  };
 
   TTF_Font* font(int pixels);
   void paintText(const DrawItem& item);
-  void dropUnusedTexts();
+  void paintPicture(const DrawList& list, const DrawItem& item);
+  void paintBackground(const DrawList& list, const DrawItem& item, const std::string& kind);
+  void paintPanel(const DrawList& list, const DrawItem& item);
+  void paintButton(const DrawItem& item);
+  void paintBar(const DrawList& list, const DrawItem& item);
+  void paintMeter(const DrawItem& item);
+  void fill(float x, float y, float w, float h, Colour colour);
+  /// The texture named `key` of `w` x `h` pixels, drawn by `draw` when not kept; null when it
+  /// cannot be made. `white` keeps a white copy for hit flashes under `key` + "#white".
+  SDL_Texture* picture(const std::string& key, int w, int h, bool opaque,
+                       const std::function<void(art::Canvas&)>& draw, int supersample = 2,
+                       bool white = false);
+  void dropUnused();
 
   SDL_Renderer* renderer_;
   std::filesystem::path fontPath_;
@@ -45,7 +73,10 @@ class SdlPainter {
   bool fontMissing_ = false;
   std::map<int, TTF_Font*> fonts_;
   std::map<TextKey, CachedText> texts_;
+  std::map<std::string, CachedPicture> pictures_;
   std::uint64_t paintCount_ = 0;
+  float backgroundLeft_ = 0.0f;  // the background tiles' reach in this paint
+  float backgroundRight_ = 0.0f;
 };
 
 }  // namespace mir

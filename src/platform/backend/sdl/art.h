@@ -1,0 +1,75 @@
+#pragma once
+// The game's pictures, drawn in code in one ancient-Egyptian look (sandstone and gold, lapis
+// blue, papyrus): the heroine in her three tiers and her weapons, the 24 enemies, the ground
+// sets, the background layers, coins, flags, the body parts of Osiris, the level-end gate,
+// icons and the faces of buttons. A picture is named by its sprite or image (see
+// `classify`), posed by its draw item, and drawn at the pixel size it is shown at.
+
+#include <string>
+
+#include "platform/backend/draw_list.h"
+#include "platform/backend/sdl/art_canvas.h"
+
+namespace mir::art {
+
+/// The kinds of pictures.
+enum class Family {
+  Unknown,
+  Heroine,
+  Enemy,
+  Ground,
+  Background,
+  Coin,
+  Flag,
+  Osiris,
+  Gate,
+  Weapon,
+  CoinIcon,
+  KeyIcon
+};
+
+/// A picture name, understood.
+struct Spec {
+  Family family = Family::Unknown;
+  /// The part after the family: the tier letter, the enemy kind ("E1X"), the ground set and
+  /// piece ("sand/left"), the background ("dunes"), the body part ("Brain"), the weapon id.
+  std::string detail;
+};
+
+/// What `picture` names: "heroine/x", "enemy/E1X", "ground/sand/left", "background/dunes",
+/// "coin", "flag", "osiris/Brain", "gate", "weapon/w1x"; image names holding "coin", "key",
+/// "isis<tier>" or "weapons/w<kind><tier>" are icons and portraits.
+[[nodiscard]] Spec classify(const std::string& picture);
+
+/// How far a picture's drawing reaches beyond its box, in fractions of the box's size.
+struct Reach {
+  float left = 0.0f;
+  float right = 0.0f;
+  float bottom = 0.0f;
+  float top = 0.0f;
+};
+[[nodiscard]] Reach reachOf(Family family);
+
+/// The frame of an animated picture: a number that names one drawing of it (the cache keys on
+/// it), from its pose and the frame's game time.
+[[nodiscard]] int frameOf(const Spec& spec, const DrawItem& item, float time);
+
+/// Draws the picture into `canvas`, whose coordinates are world units with the box's bottom
+/// centre at (0, 0) and the box `w` x `h`, facing right.
+void draw(Canvas& canvas, const Spec& spec, float w, float h, Pose pose, int frame, bool lit,
+          const std::string& variant);
+
+/// The number of parallax layers of a background (the first is the sky, fixed to the screen).
+inline constexpr int kBackgroundLayers = 3;
+/// How much of the camera's travel each background layer follows.
+[[nodiscard]] float parallaxOf(int layer);
+/// Draws background layer `layer` of `kind` ("dunes", ...) over a canvas whose coordinates run
+/// from 0 to `w` across and 0 to `h` up (the screen's proportions); layers after the sky repeat
+/// across `w`.
+void drawBackground(Canvas& canvas, const std::string& kind, int layer, float w, float h);
+
+/// Draws a button face of `look` filling a canvas of 0..`w` x 0..`h`, tinted by `tint` (white:
+/// the game's lapis).
+void drawButton(Canvas& canvas, ButtonLook look, Colour tint, float w, float h);
+
+}  // namespace mir::art

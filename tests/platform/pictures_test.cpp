@@ -1,0 +1,291 @@
+// The drawn frame's pictures: poses from animation parameters and recent triggers, the looks
+// of widgets, the on-screen controls hiding, and the code-drawn pictures themselves.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/backend/draw_list.h"
+#include "platform/backend/pose_memory.h"
+#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/engine/engine.h"
+#include "platform/media/animator.h"
+#include "platform/media/meter.h"
+#include "platform/media/sprite.h"
+#include "platform/ui/button.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/image.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text.h"
+
+namespace mir {
+namespace {
+
+class HalfHealth : public Component, public Meter {
+  MIR_COMPONENT(HalfHealth)
+ public:
+  float meterFraction() const override { return 0.5f; }
+};
+
+struct World {
+  Engine engine;
+  PoseMemory poses;
+  World() {
+    engine.setScreenSize({720.0f, 360.0f});
+    Object& eye = engine.createObject("Main Camera");
+    eye.setPosition({0.0f, 0.0f, -10.0f});
+    eye.add<Camera>(5.0f).setBackground({0.0f, 0.0f, 0.0f});
+    engine.layers().add("DEAD");
+  }
+  Object& figure(const std::string& name, const std::string& picture = "heroine/x") {
+    Object& o = engine.createObject(name);
+    o.add<Sprite>(Colour::white(), Vec2{0.8f, 1.6f}).setPicture(picture);
+    o.add<Animator>();
+    return o;
+  }
+  void frame(double seconds = 1.0 / 60.0) {
+    engine.frame(seconds);
+    poses.observe(engine);
+  }
+  [[nodiscard]] DrawItem itemOf(const std::string& picture) const {
+    DrawOptions options;
+    options.poses = &poses;
+    for (const DrawItem& item : buildDrawList(engine, options).items)
+      if (item.picture == picture) return item;
+    ADD_FAILURE() << "no item " << picture;
+    return {};
+  }
+};
+
+TEST(PoseTest, ParametersAndRecentTriggersChooseThePose) {
+  World w;
+  w.frame();
+  Object& o = w.figure("Heroine");
+  Animator& a = *o.get<Animator>();
+  w.frame();
+  EXPECT_EQ(w.itemOf("heroine/x").pose, Pose::Idle);
+
+  a.setBool("isgrounded", true);
+  a.setInteger("walk", 1);
+  o.setPosition({2.5f, 0.0f, 0.0f});
+  w.frame();
+  DrawItem item = w.itemOf("heroine/x");
+  EXPECT_EQ(item.pose, Pose::Walk);
+  EXPECT_FLOAT_EQ(item.poseTime, 2.5f);  // the walk cycle follows the distance walked
+
+  a.setBool("isgrounded", false);
+  EXPECT_EQ(w.itemOf("heroine/x").pose, Pose::Jump);
+  a.setBool("iffalling", true);
+  EXPECT_EQ(w.itemOf("heroine/x").pose, Pose::Fall);
+  a.setBool("isgrounded", true);
+  a.setInteger("walk", 0);
+
+  // One-shot triggers hold their pose for a moment, then the lasting pose returns.
+  a.setTrigger("attack");
+  w.frame();
+  EXPECT_EQ(w.itemOf("heroine/x").pose, Pose::Attack);
+  for (int i = 0; i < 30; ++i) w.frame();
+  EXPECT_EQ(w.itemOf("heroine/x").pose, Pose::Idle);
+
+  a.setTrigger("hurt");
+  w.frame();
+  item = w.itemOf("heroine/x");
+  EXPECT_EQ(item.pose, Pose::Hurt);
+  EXPECT_GT(item.flash, 0.0f);
+  for (int i = 0; i < 30; ++i) w.frame();
+  EXPECT_EQ(w.itemOf("heroine/x").flash, 0.0f);
+
+  a.setTrigger("weapon17");  // a lasting trigger names what she holds
+  o.setLayer(w.engine.layers().index("DEAD"));
+  o.setRotationY(180.0f);
+  w.frame();
+  item = w.itemOf("heroine/x");
+  EXPECT_EQ(item.pose, Pose::Dead);
+  EXPECT_TRUE(item.facingLeft);
+  EXPECT_EQ(item.variant, "weapon17");
+}
+
+TEST(PoseTest, HeldThingsFollowTheHoldersStrikeAndMetersAndFlagsShow) {
+  World w;
+  w.frame();
+  Object& holder = w.figure("Heroine");
+  Object& sword = w.engine.createObject("Sword", &holder);
+  sword.add<Sprite>(Colour::white(), Vec2{0.6f, 0.15f}).setPicture("weapon/w1x");
+  Object& enemy = w.figure("Enemy", "enemy/E1X");
+  enemy.get<Sprite>()->setShowsMeter(true);
+  enemy.add<HalfHealth>();
+  Object& flag = w.figure("Flag", "flag");
+  w.frame();
+  EXPECT_EQ(w.itemOf("weapon/w1x").pose, Pose::Idle);
+  EXPECT_FLOAT_EQ(w.itemOf("enemy/E1X").meter, 0.5f);
+  EXPECT_LT(w.itemOf("heroine/x").meter, 0.0f);  // no meter asked for
+  EXPECT_FALSE(w.itemOf("flag").lit);
+
+  holder.get<Animator>()->setTrigger("attack");
+  flag.get<Animator>()->setBool("raised", true);
+  w.frame();
+  EXPECT_EQ(w.itemOf("weapon/w1x").pose, Pose::Attack);
+  EXPECT_EQ(w.itemOf("enemy/E1X").pose, Pose::Idle);  // another object's trigger
+  EXPECT_TRUE(w.itemOf("flag").lit);
+
+  enemy.setLayer(w.engine.layers().index("DEAD"));
+  EXPECT_LT(w.itemOf("enemy/E1X").meter, 0.0f);  // the dead show no bar
+}
+
+// ---- widgets ----
+
+TEST(WidgetLookTest, ButtonsShowTheirStateAndTouchControlsHide) {
+  Engine engine;
+  engine.setScreenSize({1280.0f, 720.0f});
+  auto button = [&](const std::string& name, Vec2 offset, Object* parent = nullptr) -> Button& {
+    Object& o = engine.createObject(name, parent);
+    Button& b = o.add<Button>();
+    b.setRect({{0.5f, 0.5f}, offset, {200.0f, 80.0f}});
+    engine.createObject("Label", &o).add<Text>(name);
+    return b;
+  };
+  Button& play = button("Play", {0.0f, 100.0f});
+  Button& locked = button("Locked", {0.0f, 0.0f});
+  locked.setInteractable(false);
+  Object& touch = engine.createObject("Controls");
+  touch.setTag(kTouchControlTag);
+  Button& left = button("Left", {-400.0f, -250.0f}, &touch);
+  Object& panel = engine.createObject("Panel");
+  panel.add<Image>().setRect({{0.5f, 0.5f}, {0.0f, 0.0f}, {600.0f, 400.0f}});
+  Object& bar = engine.createObject("Bar");
+  bar.add<Slider>().setValue(0.25f);
+  engine.frame(0.0);
+  left.press();
+
+  DrawOptions options;
+  options.focused = &play;
+  std::map<std::string, DrawItem> texts;
+  std::vector<DrawItem> buttons;
+  int panels = 0;
+  int bars = 0;
+  for (const DrawItem& item : buildDrawList(engine, options).items) {
+    if (item.kind == DrawItem::Kind::Text) texts[item.text] = item;
+    if (item.kind == DrawItem::Kind::Button) buttons.push_back(item);
+    if (item.kind == DrawItem::Kind::Panel) ++panels;
+    if (item.kind == DrawItem::Kind::Bar) {
+      ++bars;
+      EXPECT_FLOAT_EQ(item.fill, 0.25f);
+    }
+  }
+  ASSERT_EQ(buttons.size(), 3u);
+  EXPECT_EQ(buttons[0].look, ButtonLook::Focused);
+  EXPECT_EQ(buttons[1].look, ButtonLook::Inert);
+  EXPECT_EQ(buttons[2].look, ButtonLook::Pressed);
+  EXPECT_EQ(panels, 1);
+  EXPECT_EQ(bars, 1);
+  EXPECT_FLOAT_EQ(texts["Play"].colour.a, 1.0f);
+  EXPECT_LT(texts["Locked"].colour.a, 0.6f);  // the label of an inert button is dimmed
+
+  // Hidden touch controls are neither drawn nor hit, and never take the keyboard focus.
+  options.hideTouchControls = true;
+  for (const DrawItem& item : buildDrawList(engine, options).items) EXPECT_NE(item.text, "Left");
+  const Vec2 onLeft = left.screenRect().centre();
+  EXPECT_EQ(interactiveWidgetAt(engine, onLeft), &left);
+  EXPECT_EQ(interactiveWidgetAt(engine, onLeft, true), nullptr);
+  EXPECT_EQ(focusableButtons(engine), (std::vector<Button*>{&play}));
+}
+
+// ---- the pictures themselves ----
+
+// The picture `name` drawn alone on black: which pixels it covers and their mean colour.
+struct Drawn {
+  std::vector<bool> mask;
+  Colour mean{0, 0, 0, 0};
+  int covered = 0;
+};
+
+Drawn drawAlone(const std::string& name, Vec2 size) {
+  Engine engine;
+  engine.setScreenSize({240.0f, 240.0f});
+  Object& eye = engine.createObject("Main Camera");
+  eye.setPosition({0.0f, 0.0f, -10.0f});
+  eye.add<Camera>(1.5f).setBackground({0.0f, 0.0f, 0.0f});
+  Object& o = engine.createObject("Thing");
+  o.add<Sprite>(Colour::white(), size).setPicture(name);
+  engine.frame(0.0);
+  Picture picture;
+  std::string error;
+  EXPECT_TRUE(renderOffscreen(engine, picture, error)) << error;
+  Drawn d;
+  d.mask.resize(static_cast<std::size_t>(picture.width * picture.height));
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const Colour c = picture.pixel(x, y);
+      const bool on = c.r + c.g + c.b > 0.02f;
+      d.mask[static_cast<std::size_t>(y * picture.width + x)] = on;
+      if (!on) continue;
+      ++d.covered;
+      d.mean.r += c.r;
+      d.mean.g += c.g;
+      d.mean.b += c.b;
+    }
+  if (d.covered > 0) {
+    const auto n = static_cast<float>(d.covered);
+    d.mean = {d.mean.r / n, d.mean.g / n, d.mean.b / n};
+  }
+  return d;
+}
+
+float maskDifference(const Drawn& a, const Drawn& b) {
+  int differ = 0;
+  for (std::size_t i = 0; i < a.mask.size(); ++i) differ += a.mask[i] != b.mask[i] ? 1 : 0;
+  return static_cast<float>(differ) /
+         static_cast<float>(std::max(1, std::max(a.covered, b.covered)));
+}
+
+float colourDifference(const Drawn& a, const Drawn& b) {
+  return std::fabs(a.mean.r - b.mean.r) + std::fabs(a.mean.g - b.mean.g) +
+         std::fabs(a.mean.b - b.mean.b);
+}
+
+TEST(ArtTest, EveryPieceIsDrawnAndTheKindsAreToldApart) {
+  // Every family draws a picture that fills a fair part of its box.
+  const std::vector<std::pair<std::string, Vec2>> pieces = {{"heroine/x", {0.8f, 1.6f}},
+                                                            {"enemy/G4Z", {0.8f, 1.5f}},
+                                                            {"ground/sand/left", {1.0f, 1.0f}},
+                                                            {"ground/magic/middle", {1.0f, 1.0f}},
+                                                            {"coin", {0.5f, 0.5f}},
+                                                            {"flag", {0.4f, 1.5f}},
+                                                            {"osiris/Heart", {0.6f, 0.6f}},
+                                                            {"gate", {2.0f, 2.5f}}};
+  for (const auto& [name, size] : pieces) {
+    const Drawn d = drawAlone(name, size);
+    EXPECT_GT(d.covered, 150) << name;
+  }
+  // The three heroines differ in colour; the eight enemy families in shape.
+  const Drawn x = drawAlone("heroine/x", {0.8f, 1.6f});
+  const Drawn y = drawAlone("heroine/y", {0.8f, 1.6f});
+  const Drawn z = drawAlone("heroine/z", {0.8f, 1.6f});
+  EXPECT_GT(colourDifference(x, y), 0.1f);
+  EXPECT_GT(colourDifference(y, z), 0.1f);
+  EXPECT_GT(colourDifference(x, z), 0.1f);
+  std::vector<Drawn> families;
+  for (const char* kind : {"E1X", "E2X", "E3X", "E4X", "G1X", "G2X", "G3X", "G4X"})
+    families.push_back(drawAlone(std::string("enemy/") + kind, {0.8f, 1.5f}));
+  for (std::size_t i = 0; i < families.size(); ++i)
+    for (std::size_t j = i + 1; j < families.size(); ++j)
+      EXPECT_GT(maskDifference(families[i], families[j]), 0.15f) << i << " vs " << j;
+  // A family's tiers differ in colour.
+  const Drawn tierX = drawAlone("enemy/E3X", {0.8f, 1.5f});
+  const Drawn tierY = drawAlone("enemy/E3Y", {0.8f, 1.5f});
+  const Drawn tierZ = drawAlone("enemy/E3Z", {0.8f, 1.5f});
+  EXPECT_GT(colourDifference(tierX, tierY), 0.1f);
+  EXPECT_GT(colourDifference(tierY, tierZ), 0.1f);
+  // The three ground sets differ, and a platform's end differs from its middle.
+  const Drawn sand = drawAlone("ground/sand/middle", {1.0f, 1.0f});
+  EXPECT_GT(colourDifference(sand, drawAlone("ground/grass/middle", {1.0f, 1.0f})), 0.05f);
+  EXPECT_GT(colourDifference(sand, drawAlone("ground/magic/middle", {1.0f, 1.0f})), 0.2f);
+  EXPECT_GT(colourDifference(sand, drawAlone("ground/sand/left", {1.0f, 1.0f})), 0.02f);
+}
+
+}  // namespace
+}  // namespace mir
