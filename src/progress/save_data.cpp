@@ -63,23 +63,43 @@ void saveData::loadLocal() {
   const std::filesystem::path file = saveFilePath();
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
+    if (ec) {
+      // The folder cannot be looked into: a save file may be there, so none is written.
+      keepUnreadableFile_ = true;
+      log("Local save file could not be read (" + ec.message() +
+          "); it is kept and not saved over; starting without it");
+      return;
+    }
     log("No Local Data To Load");
     return;
   }
   std::vector<std::uint8_t> bytes;
   std::string error;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    // A folder or a device where the save belongs: nothing is read, and saves refuse it.
+    log("Local save file is not a regular file; starting without it");
+    return;
+  }
   if (!readFileFront(file, kMaxSaveFileRead, bytes, error)) {
-    // Unreadable is not the same as damaged: the file stays where it is for the next start.
-    log("Local save file could not be read (" + error + "); starting without it");
+    // The player's progress may be in it (wrong permissions, say): it is never saved over.
+    // It moves aside like a damaged file; where it cannot move, this run saves nothing.
+    const std::filesystem::path aside = nextBadFileFor(file);
+    std::filesystem::rename(file, aside, ec);
+    if (ec) keepUnreadableFile_ = true;
+    log("Local save file could not be read (" + error + "); " +
+        (ec ? "could not move it aside: " + ec.message() + "; it is kept and not saved over"
+            : "moved it aside to " + aside.filename().string()) +
+        "; starting without it");
     return;
   }
   PlayerRecordRead read = decodePlayerRecord(bytes);
   if (!read.ok()) {
     // The file would otherwise stop every later start the same way; keep it for inspection.
-    std::filesystem::rename(file, badFilePath(), ec);
+    const std::filesystem::path aside = nextBadFileFor(file);
+    std::filesystem::rename(file, aside, ec);
     log("Local save file does not decode (" + read.error + "); " +
         (ec ? "could not move it aside: " + ec.message()
-            : "moved it aside to " + badFilePath().filename().string()) +
+            : "moved it aside to " + aside.filename().string()) +
         "; starting without it");
     return;
   }
@@ -100,8 +120,8 @@ void saveData::saveLocal() {
   }
   if (ProgressScreenListener* ui = mir::listener<ProgressScreenListener>()) ui->refreshUI();
 
-  std::string error;
-  if (replaceFileAtomically(file, encodePlayerRecord(mData), error)) {
+  std::string error = "the save file could not be read at start-up and is kept as it is";
+  if (!keepUnreadableFile_ && replaceFileAtomically(file, encodePlayerRecord(mData), error)) {
     log("Finised saving local data");
   } else {
     log("Failed saving local data, the old save file is unchanged: " + error);

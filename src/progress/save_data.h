@@ -15,8 +15,9 @@
 ///
 /// The save file is dataFolder/playerData.data. Every save replaces it atomically (see
 /// replaceFileAtomically): a crash at any moment leaves the old record or the new one. A file
-/// that exists but does not decode is moved aside to playerData.data.bad and the start goes on
-/// as without a file.
+/// that exists but does not decode, or cannot be read, is moved aside (playerData.data.bad,
+/// then .bad.2 and on, a few kept; see nextBadFileFor) and the start goes on as without a
+/// file; an unreadable file that cannot be moved is kept and never saved over in that run.
 class saveData : public mir::Component {
   MIR_COMPONENT(saveData)
  public:
@@ -66,6 +67,9 @@ class saveData : public mir::Component {
 
   /// The save file: dataFolder/playerData.data.
   [[nodiscard]] std::filesystem::path saveFilePath() const;
-  /// Where an undecodable save file is moved: dataFolder/playerData.data.bad.
+  /// Where the first undecodable save file is moved: dataFolder/playerData.data.bad.
   [[nodiscard]] std::filesystem::path badFilePath() const;
+
+ private:
+  bool keepUnreadableFile_ = false;  // the save file could not be read nor moved aside
 };

@@ -1,6 +1,7 @@
 #include "progress/save_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,8 +47,45 @@ std::filesystem::path temporaryFileFor(const std::filesystem::path& file) {
   return tmp;
 }
 
-bool replaceFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+bool resolveWriteTarget(const std::filesystem::path& file, std::filesystem::path& target,
+                        std::string& error) {
+  target = file;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(target, ec)) return true;
+    const std::filesystem::path link = std::filesystem::read_symlink(target, ec);
+    if (ec) {
+      error = "cannot follow the link " + target.string() + ": " + ec.message();
+      return false;
+    }
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  error = "too many links from " + file.string();
+  return false;
+}
+
+std::filesystem::path nextBadFileFor(const std::filesystem::path& file) {
+  std::filesystem::path candidate;
+  for (int n = 1; n <= kKeptBadFiles; ++n) {
+    candidate = file;
+    candidate += n == 1 ? std::string(".bad") : ".bad." + std::to_string(n);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec))) break;
+  }
+  return candidate;
+}
+
+bool replaceFileAtomically(const std::filesystem::path& given, std::span<const std::uint8_t> bytes,
                            std::string& error) {
+  // Renaming over a link would replace the link with a plain file and leave its target stale.
+  std::filesystem::path file;
+  if (!resolveWriteTarget(given, file, error)) return false;
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    error = file.string() + (S_ISDIR(info.st_mode) ? " is a folder" : " is not a regular file") +
+            ", not replaced";
+    return false;
+  }
   const std::filesystem::path tmp = temporaryFileFor(file);
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {

@@ -12,7 +12,8 @@
 /// old content or the new, never a mix: the bytes go to `file` + ".tmp", which is flushed to the
 /// device and then renamed over `file`; the folder is synced afterwards so the rename lasts.
 /// On failure `error` says which step failed, the temporary file is removed and `file` is
-/// unchanged.
+/// unchanged. A symbolic link is followed, so its target is replaced and the link stays; a
+/// path that is something other than a regular file (a folder, a device) is refused.
 bool replaceFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                            std::string& error);
 
@@ -23,3 +24,16 @@ bool replaceFileAtomically(const std::filesystem::path& file, std::span<const st
 /// file cannot be opened or read.
 bool readFileFront(const std::filesystem::path& file, std::size_t maxBytes,
                    std::vector<std::uint8_t>& out, std::string& error);
+
+/// The file a write to `file` replaces: `file` itself, or the target at the end of its
+/// symbolic links (relative links count from the link's folder). False, with `error`, for a
+/// loop of links.
+bool resolveWriteTarget(const std::filesystem::path& file, std::filesystem::path& target,
+                        std::string& error);
+
+/// How many moved-aside copies of a damaged or unreadable file are kept.
+inline constexpr int kKeptBadFiles = 5;
+/// Where the next damaged copy of `file` goes: `file`.bad while that is free, then `file`.bad.2
+/// up to `file`.bad.5; when all are taken the last is replaced, so the first few and the
+/// newest are kept.
+[[nodiscard]] std::filesystem::path nextBadFileFor(const std::filesystem::path& file);

@@ -1,6 +1,8 @@
 // The persistence manager: the save file, damaged files, the cloud merge, the rhythm of cloud
 // writes, the quit save and the survivor rule.
 
+#include <fstream>
+
 #include "progress/default_catalogue.h"
 #include "progress/save_file.h"
 #include "progress_fixture.h"
@@ -71,7 +73,6 @@ TEST_F(ProgressTest, UndecodableSaveFileIsMovedAsideAndTheStartGoesOn) {
     SCOPED_TRACE(c.name);
     resetInstances();
     engine->log().clearCaptured();
-    writeBytes(folder / "playerData.data.bad", {'o', 'l', 'd'});
     writeBytes(saveFile(), c.bytes);
 
     saveData& save = createSaveData();
@@ -91,7 +92,56 @@ TEST_F(ProgressTest, UndecodableSaveFileIsMovedAsideAndTheStartGoesOn) {
     save.saveLocal();
     EXPECT_EQ(logged("created new save file"), 1u);
     EXPECT_EQ(show(savedRecord()), show(firstStartRecord()));
+    std::filesystem::remove(folder / "playerData.data.bad");
   }
+}
+
+TEST_F(ProgressTest, LaterBadFilesAreNumberedAndAFewAreKept) {
+  // Seven damaged starts: the first four and the newest are kept, none replaced silently.
+  for (int start = 1; start <= 7; ++start) {
+    SCOPED_TRACE(start);
+    resetInstances();
+    engine->log().clearCaptured();
+    writeBytes(saveFile(), Bytes(static_cast<std::size_t>(start), 'x'));
+    createSaveData();
+    const std::string name = start == 1
+                                 ? "playerData.data.bad"
+                                 : "playerData.data.bad." + std::to_string(std::min(start, 5));
+    const auto lines = engine->log().captured();
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [&](const std::string& l) {
+                        return l.ends_with("moved it aside to " + name + "; starting without it");
+                      }),
+        1);
+  }
+  EXPECT_EQ(readBytes(folder / "playerData.data.bad"), Bytes(1, 'x'));
+  for (int n = 2; n <= 4; ++n)
+    EXPECT_EQ(readBytes(folder / ("playerData.data.bad." + std::to_string(n))),
+              Bytes(static_cast<std::size_t>(n), 'x'));
+  EXPECT_EQ(readBytes(folder / "playerData.data.bad.5"), Bytes(7, 'x'));
+  EXPECT_FALSE(std::filesystem::exists(folder / "playerData.data.bad.6"));
+}
+
+TEST_F(ProgressTest, AnUnreadableSaveFileIsNeverSavedOver) {
+  PlayerData kept = firstStartRecord();
+  kept.TotalCoins = 4321;
+  const Bytes bytes = encodePlayerRecord(kept);
+  writeBytes(saveFile(), bytes);
+  std::filesystem::permissions(saveFile(), std::filesystem::perms::none);
+  std::ifstream probe(saveFile());
+  if (probe.good()) {
+    std::filesystem::permissions(saveFile(), std::filesystem::perms::owner_all);
+    GTEST_SKIP() << "this user reads files without read permission (root)";
+  }
+  saveData& save = createSaveData();
+  save.mData.TotalCoins = 1;
+  save.saveLocal();
+  // Moved aside, the progress kept in it; the new record goes to a fresh file.
+  const std::filesystem::path aside = folder / "playerData.data.bad";
+  std::filesystem::permissions(aside, std::filesystem::perms::owner_all);
+  EXPECT_EQ(readBytes(aside), bytes);
+  EXPECT_EQ(savedRecord().TotalCoins, 1);
 }
 
 TEST_F(ProgressTest, CloudRecordWinsWithAtLeastAsManyPlayedGames) {
@@ -198,6 +248,46 @@ TEST_F(ProgressTest, SecondPersistenceManagerRemovesItself) {
   // The survivor gets the quit save; the removed copy does not.
   engine->quit();
   EXPECT_EQ(logged("Saving local data before quitting"), 1u);
+}
+
+}  // namespace
+}  // namespace progress_test
+
+namespace progress_test {
+namespace {
+
+// A save reached through a link replaces the link's target and keeps the link; a save path
+// that is a folder or a device is refused and left as it is.
+TEST_F(ProgressTest, SavesFollowLinksAndRefuseWhatIsNotAFile) {
+  const std::filesystem::path elsewhere = folder / "elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  std::filesystem::create_symlink("elsewhere/real.data", saveFile());
+  saveData& save = createSaveData();
+  save.mData.TotalCoins = 77;
+  save.saveLocal();
+  EXPECT_TRUE(std::filesystem::is_symlink(saveFile()));
+  EXPECT_EQ(savedRecord().TotalCoins, 77);
+  EXPECT_TRUE(std::filesystem::exists(elsewhere / "real.data"));
+  EXPECT_FALSE(std::filesystem::exists(temporaryFileFor(elsewhere / "real.data")));
+
+  const Bytes bytes = encodePlayerRecord(save.mData);
+  for (const std::filesystem::path& target :
+       {folder / "a-folder", std::filesystem::path("/dev/null")}) {
+    SCOPED_TRACE(target.string());
+    const std::filesystem::path path = folder / "through-a-link";
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(folder / "a-folder");
+    std::filesystem::create_symlink(target, path);
+    std::string error;
+    EXPECT_FALSE(replaceFileAtomically(path, bytes, error));
+    EXPECT_NE(error.find(target.string()), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    std::string direct;
+    EXPECT_FALSE(replaceFileAtomically(target, bytes, direct));
+    EXPECT_NE(direct.find("not replaced"), std::string::npos) << direct;
+  }
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "a-folder"));
 }
 
 }  // namespace
