@@ -111,8 +111,8 @@ AttemptSummary summarize(const mir::Engine& engine, std::int64_t frames) {
   for (const mir::Button* b : engine.findComponents<mir::Button>()) {
     if (!b->enabled()) continue;
     const mir::Text* label = b->object().getInChildren<mir::Text>();
-    s.buttons.push_back({b->object().name(), label != nullptr ? label->text() : std::string(),
-                         b->interactable()});
+    s.buttons.push_back(
+        {b->object().name(), label != nullptr ? label->text() : std::string(), b->interactable()});
   }
   for (const ui::PanelMark* panel : engine.findComponents<ui::PanelMark>())
     s.panels.push_back(panel->object().name());
