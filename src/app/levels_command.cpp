@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,14 +123,26 @@ int runGenerate(const LevelsOptions& options) {
 
 // ---- rebuild ------------------------------------------------------------------------------
 
-/// Rebuilds level L from the records of `folder`; false (after a message) for bad input.
-bool rebuildFromFolder(int L, const std::filesystem::path& folder, content::RebuiltLevel& out) {
-  if (!std::filesystem::is_directory(folder)) {
-    std::cerr << "mirendal levels: no records folder " << folder.string() << "\n";
+/// Rebuilds level L from the records of `folder`; false (after a message) for bad input: no
+/// folder, or a record of level L that does not read. Records of other levels are not checked
+/// here (`levels check` does that).
+bool rebuildFromFolder(const char* tool, int L, const std::filesystem::path& folder,
+                       content::RebuiltLevel& out) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    std::cerr << "mirendal levels " << tool << ": no records folder " << folder.string() << "\n";
     return false;
   }
-  mir::Engine loader;  // load into a throwaway engine: only the records are kept
-  loader.log().setSink([](std::string_view line) { std::cerr << line << "\n"; });
+  if (L >= 1 && L <= content::kLevelCount) {
+    level::LayoutFile record;
+    std::string error;
+    if (!level::readLayoutRecordFile(level::layoutRecordPath(folder, L), record, error)) {
+      std::cerr << "mirendal levels " << tool << ": " << error << "\n";
+      return false;
+    }
+  }
+  mir::Engine loader;  // load into a throwaway engine, quietly: only the records are kept
+  loader.log().setSink([](std::string_view) {});
   auto levels = content::loadLevelRecords(loader, folder);
   out = content::rebuildLevel(L, std::move(levels));
   return true;
@@ -138,7 +151,7 @@ bool rebuildFromFolder(int L, const std::filesystem::path& folder, content::Rebu
 int runRebuild(const LevelsOptions& options) {
   const int L = options.level;
   content::RebuiltLevel level;
-  if (!rebuildFromFolder(L, recordsFolder(options), level)) return 2;
+  if (!rebuildFromFolder("rebuild", L, recordsFolder(options), level)) return 2;
   const LevelGenerator& g = *level.generator;
   if (options.json) {
     JsonWriter w(JsonLayout::Pretty);
@@ -187,28 +200,35 @@ int runCheck(const LevelsOptions& options) {
     std::cerr << "mirendal levels check: no folder " << folder.string() << "\n";
     return 2;
   }
-  std::vector<std::filesystem::path> files;
+  // Every level's record, and any other level_NN.json there, whatever kind of entry it is.
+  std::set<std::filesystem::path> files;
+  bool anyRecord = false;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && name.rfind("level_", 0) == 0 &&
-        entry.path().extension() == ".json")
-      files.push_back(entry.path());
+    if (name.rfind("level_", 0) == 0 && entry.path().extension() == ".json") {
+      files.insert(entry.path());
+      anyRecord = true;
+    }
   }
-  std::sort(files.begin(), files.end());
+  if (!anyRecord) {
+    std::cout << folder.string() << ": no layout records (level_NN.json)\n";
+    return 1;
+  }
+  for (int L = 1; L <= content::kLevelCount; ++L) files.insert(level::layoutRecordPath(folder, L));
   int problems = 0;
   const auto report = [&](const std::filesystem::path& file, const std::string& line) {
     std::cout << file.filename().string() << ": " << line << "\n";
     ++problems;
   };
-  if (files.empty()) {
-    std::cout << folder.string() << ": no layout records (level_NN.json)\n";
-    return 1;
-  }
   for (const auto& file : files) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+      report(file, "missing");
+      continue;
+    }
     level::LayoutFile record;
     std::string error;
     if (!level::readLayoutRecordFile(file, record, error)) {
-      report(file, error.substr(error.find(": ") + 2));
+      report(file, error.substr(file.string().size() + 2));
       continue;
     }
     if (level::layoutRecordPath(folder, record.levelNumber).filename() != file.filename())
@@ -226,7 +246,7 @@ int runCheck(const LevelsOptions& options) {
 int runShow(const LevelsOptions& options) {
   const int L = options.level;
   content::RebuiltLevel level;
-  if (!rebuildFromFolder(L, recordsFolder(options), level)) return 2;
+  if (!rebuildFromFolder("show", L, recordsFolder(options), level)) return 2;
   if (!level.hadRecord) return 2;
 
   // Rows, top to bottom: the dontMove pieces; the level end and the body part; then for each

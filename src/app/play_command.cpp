@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/data_folder.h"
 #include "app/options.h"
 #include "content/game_scenes.h"
 #include "content/level_templates.h"
 #include "content/play_session.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/pose_memory.h"
+#include "platform/backend/quit_signals.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/clients/service_clients.h"
 #include "platform/clients/services_setting.h"
@@ -105,7 +107,14 @@ int runHeadless(Engine& engine, const PlayOptions& options) {
 
   HeadlessBackend backend(engine);
   content::PlaySession session(engine, backend);
+  // A quit signal before the level is reached ends the run the way a closed window does.
+  const auto stopped = [&engine] {
+    engine.quit();
+    std::cerr << "mirendal play: stopped by signal " << quitSignal() << "\n";
+    return 0;
+  };
   if (!session.reachMenu()) {
+    if (quitSignalled()) return stopped();
     std::cerr << "mirendal play: the menu scene did not come up\n";
     return 1;
   }
@@ -120,6 +129,7 @@ int runHeadless(Engine& engine, const PlayOptions& options) {
     std::cerr << "mirendal play: no button for the scripted action " << miss << "\n";
   if (options.json) std::cout << content::summaryJson(content::summarize(engine, frames)) << "\n";
   engine.quit();
+  if (quitSignalled()) std::cerr << "mirendal play: stopped by signal " << quitSignal() << "\n";
   std::cerr << "mirendal play: ran " << frames << " frames headless\n";
   return 0;
 }
@@ -213,6 +223,8 @@ int runPlay(const PlayOptions& options) {
   config.seed = options.seed;
   config.dataFolder =
       options.dataDir.empty() ? defaultDataFolder() : std::filesystem::path(options.dataDir);
+  if (!checkDataFolder(config.dataFolder, error)) return usageError(error);
+  installQuitSignalHandlers();
   Engine engine(config);
   installServices(engine, options);
   content::registerGameScenes(engine);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/data_folder.h"
 #include "app/options.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
@@ -80,6 +81,11 @@ int stress(const SaveOptions& options) {
 
   EngineConfig config;
   config.dataFolder = dataFolderFrom(options);
+  std::string error;
+  if (!checkDataFolder(config.dataFolder, error)) {
+    std::cerr << "mirendal save stress: " << error << "\n";
+    return 2;
+  }
   Engine engine(config);
   long long failures = 0;
   engine.log().setSink([&failures](std::string_view line) {

@@ -5,6 +5,8 @@
 #include "content/level_templates.h"
 #include "content/play_templates.h"
 #include "platform/physics/physics_world.h"
+#include "progress/default_catalogue.h"
+#include "progress/save_data.h"
 
 namespace content {
 
@@ -43,6 +45,15 @@ RebuiltLevel prepareLevel(int levelNumber, std::vector<std::shared_ptr<LevelsDat
   registerPlayTemplates(engine);  // the level's templates, with the enemies' tables
   level.manager = &engine.createObject("LevelManager").add<KillGoalManager>();
   LevelManager::Instance = level.manager;
+  // The pieces look at the player's record (a body part already found is not placed again):
+  // the tools' world holds a first start's record. Its object stays inactive, so the manager's
+  // start-up, which reads the save file, never runs: the tools never touch a player's save.
+  mir::Object& persistence = engine.createObject("Persistence");
+  persistence.setActive(false);
+  saveData& record = persistence.add<saveData>();
+  record.mData = firstStartRecord();
+  record.currentLevelNumber = levelNumber;
+  saveData::Instance = &record;
   level.hadRecord = levelNumber >= 1 && levelNumber <= static_cast<int>(levels.size()) &&
                     levels[static_cast<std::size_t>(levelNumber - 1)] != nullptr;
   level.generator = &makeLevelGenerator(engine, std::move(levels));

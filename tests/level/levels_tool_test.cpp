@@ -156,10 +156,16 @@ TEST(LevelsTool, CheckReportsEveryProblemOfEveryRecord) {
   EXPECT_EQ(bad.code, 1);
   std::istringstream lines(bad.out);
   std::vector<std::string> files;
-  for (std::string line; std::getline(lines, line);)
-    files.push_back(line.substr(0, line.find(':')));
+  int missing = 0;  // the other 22 levels have no record here
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with(": missing"))
+      ++missing;
+    else
+      files.push_back(line.substr(0, line.find(':')));
+  }
   EXPECT_EQ(files, (std::vector<std::string>{"level_02.json", "level_03.json", "level_04.json"}))
       << bad.out;
+  EXPECT_EQ(missing, 22) << bad.out;
   EXPECT_EQ(levels("check /nonexistent-mirendal-levels").code, 2);
 }
 

@@ -2,12 +2,13 @@
 
 #include <cmath>
 
+#include "platform/backend/quit_signals.h"
 #include "platform/engine/engine.h"
 
 namespace mir {
 
 bool Backend::step() {
-  if (engine_.hasQuit()) return false;
+  if (engine_.hasQuit() || quitSignalled()) return false;
   if (!pollInput()) return false;
   const double seconds = nextFrameSeconds();
   engine_.frame(seconds);
