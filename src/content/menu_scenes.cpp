@@ -107,7 +107,8 @@ Dialog dialog(mir::Engine& engine, const std::string& name, const std::string& o
 
 /// A hidden full panel with a title.
 mir::Object& screenPanel(mir::Engine& engine, const std::string& name, const std::string& title) {
-  mir::Object& p = ui::panel(engine, name, nullptr, ui::at(0.5f, 0.5f, 0, 0, 1180, 620));
+  mir::Object& p = ui::panel(engine, name, nullptr, ui::at(0.5f, 0.5f, 0, 0, 1180, 620),
+                             {0.10f, 0.08f, 0.06f, 0.97f});
   ui::label(engine, "Title", &p, title, 48, ui::at(0.5f, 0.5f, 0, 260, 900, 70))
       .setColour(ui::kGold);
   p.setActive(false);
@@ -121,12 +122,10 @@ void closeButton(mir::Engine& engine, const std::string& name, mir::Object& pane
              [target] { mir::setActive(target, false); });
 }
 
-/// A button that shows `panel`, then runs `after`.
-ui::ButtonParts openButton(mir::Engine& engine, const std::string& name, const std::string& caption,
-                           const mir::ScreenRect& rect, mir::Object& panel,
-                           std::function<void()> after = {}) {
+/// Makes `button` show `panel`, then run `after`.
+void showOnClick(mir::Button& button, mir::Object& panel, std::function<void()> after = {}) {
   const ObjectRef target = &panel;
-  return ui::button(engine, name, nullptr, caption, rect, [target, after] {
+  button.onClick().add([target, after] {
     mir::setActive(target, true);
     if (after) after();
   });
@@ -337,12 +336,32 @@ void buildMenuScene(mir::Engine& engine) {
                                  ui::at(0.5f, 0.41f, 0, 0, 320, 80), load(kShopScene), 36)
                           .button;
 
-  // Panels over the menu, made before their open buttons; the dialog lies over the panels.
+  mir::Button& chooseHeroine = ui::button(engine, "HeroinesButton", nullptr, "Heroines",
+                                          ui::at(0.5f, 0.27f, -180, 0, 300, 80))
+                                   .button;
+  mir::Button& chooseWeapons =
+      ui::button(engine, "WeaponsButton", nullptr, "Weapons", ui::at(0.5f, 0.27f, 180, 0, 300, 80))
+          .button;
+  mir::Button& freeWeapons = ui::button(engine, "FreeWeaponsButton", nullptr, "Free weapons",
+                                        ui::at(0.0f, 0.5f, 170, 60, 300, 70))
+                                 .button;
+  ui::ButtonParts coins = ui::button(engine, "FreeCoinsButton", nullptr, "",
+                                     ui::at(0.0f, 0.5f, 170, -30, 300, 70), reward(1), 24);
+  screen.coinRewardValueText.emplace_back(&coins.caption);
+  ui::button(engine, "FreeKeyButton", nullptr, "Watch a video for a key",
+             ui::at(0.0f, 0.5f, 170, -120, 300, 70), reward(2), 24);
+
+  switchPair(engine, audio, nullptr, "Sound", {1.0f, 1.0f}, {-130, -40}, false);
+  switchPair(engine, audio, nullptr, "Music", {1.0f, 1.0f}, {-130, -110}, true);
+
+  mir::Object& services = engine.createObject("ServicesPlace");
+  addServicesControls(engine, services);
+
+  // Panels over the menu, drawn after the menu's own controls; the dialog lies over the panels.
   mir::Object& heroines = screenPanel(engine, "HeroineSelectPanel", "Choose your heroine");
   const std::vector<CharacterSelect*> heroineItems = heroineScreen(engine, heroines);
   closeButton(engine, "CloseHeroinesButton", heroines);
-  mir::Object& weapons =
-      screenPanel(engine, "WeaponSelectPanel", "Choose a weapon for each heroine");
+  mir::Object& weapons = screenPanel(engine, "WeaponSelectPanel", "Choose the weapons");
   const std::vector<weaponsSelection*> weaponItems = weaponScreen(engine, weapons);
   closeButton(engine, "CloseWeaponsButton", weapons);
   mir::Object& video = weaponVideoPanel(engine, screen);
@@ -356,28 +375,12 @@ void buildMenuScene(mir::Engine& engine) {
     item->butitfirsttext = &buyFirst.text;
   }
 
-  mir::Button& chooseHeroine = openButton(engine, "HeroinesButton", "Heroines",
-                                          ui::at(0.5f, 0.27f, -180, 0, 300, 80), heroines)
-                                   .button;
-  mir::Button& chooseWeapons =
-      openButton(engine, "WeaponsButton", "Weapons", ui::at(0.5f, 0.27f, 180, 0, 300, 80), weapons)
-          .button;
-  openButton(engine, "FreeWeaponsButton", "Free weapons", ui::at(0.0f, 0.5f, 170, 60, 300, 70),
-             video, [handler] {
-               // The panel reads the player's progress each time it is shown.
-               if (uiHandler* h = handler.get()) h->updateAdsStauts();
-             });
-  ui::ButtonParts coins = ui::button(engine, "FreeCoinsButton", nullptr, "",
-                                     ui::at(0.0f, 0.5f, 170, -30, 300, 70), reward(1), 24);
-  screen.coinRewardValueText.emplace_back(&coins.caption);
-  ui::button(engine, "FreeKeyButton", nullptr, "Watch a video for a key",
-             ui::at(0.0f, 0.5f, 170, -120, 300, 70), reward(2), 24);
-
-  switchPair(engine, audio, nullptr, "Sound", {1.0f, 1.0f}, {-130, -40}, false);
-  switchPair(engine, audio, nullptr, "Music", {1.0f, 1.0f}, {-130, -110}, true);
-
-  mir::Object& services = engine.createObject("ServicesPlace");
-  addServicesControls(engine, services);
+  showOnClick(chooseHeroine, heroines);
+  showOnClick(chooseWeapons, weapons);
+  showOnClick(freeWeapons, video, [handler] {
+    // The panel reads the player's progress each time it is shown.
+    if (uiHandler* h = handler.get()) h->updateAdsStauts();
+  });
 
   mir::Object& failed =
       ui::panel(engine, "AdFailedPanel", nullptr, ui::at(0.5f, 0.5f, 0, 0, 760, 300));
