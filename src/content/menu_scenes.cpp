@@ -202,6 +202,7 @@ std::vector<weaponsSelection*> weaponScreen(mir::Engine& engine, mir::Object& pa
   for (int tier = 0; tier < 3; ++tier) {
     const std::string pageName = std::string("WeaponsTier") + static_cast<char>('X' + tier);
     mir::Object& page = engine.createObject(pageName, &panel);
+    page.add<ui::PanelMark>();
     ui::label(engine, "TierName", &page, std::string("Weapons of ") + kTierNames[tier], 34,
               ui::at(0.5f, 0.5f, 0, 200, 800, 50));
     int slot = 0;
@@ -251,6 +252,7 @@ std::vector<weaponsSelection*> weaponScreen(mir::Engine& engine, mir::Object& pa
 mir::Object& weaponVideoPanel(mir::Engine& engine, uiHandler& screen) {
   mir::Object& panel = screenPanel(engine, "WeaponVideoPanel", "Free Head of Dart weapons");
   mir::Object& one = engine.createObject("ScreenOne", &panel);
+  one.add<ui::PanelMark>();
   mir::Image& picture = engine.createObject("WeaponPicture", &one).add<mir::Image>();
   picture.setRect(ui::at(0.5f, 0.5f, 0, 110, 260, 150));
   screen.showenImage = &picture;
@@ -266,6 +268,7 @@ mir::Object& weaponVideoPanel(mir::Engine& engine, uiHandler& screen) {
              });
   one.setActive(false);
   mir::Object& two = engine.createObject("ScreenTwo", &panel);
+  two.add<ui::PanelMark>();
   ui::label(engine, "Text", &two, "You own every Head of Dart weapon", 34,
             ui::at(0.5f, 0.5f, 0, 0, 1000, 60));
   two.setActive(false);
@@ -426,6 +429,7 @@ void buildMapScene(mir::Engine& engine) {
       .setColour(ui::kGold);
   mir::Object& entry = engine.createObject("GrassEntry", &grassPage);
   mir::Object& grass = engine.createObject("GrassMap", &grassPage);
+  grass.add<ui::PanelMark>();
 
   constexpr int kPerRow = 7;
   for (int L = 1; L <= kLevels; ++L) {

@@ -23,6 +23,8 @@
 //    last) and "TutorialClose"; while it runs "PlayButton", "ShopButton", "HeroinesButton" and
 //    "WeaponsButton" are inert.
 //
+// The run summary names the panels, dialogs and pages shown (ui::PanelMark).
+//
 // "Maps" (uiHandler, audioManager, LevelController):
 //  - "CoinsText", "KeysText", "BackButton" (to "UI"), "ShopButton" (to "Shop");
 //  - "SandMapPage" (shown first): "L1" ... "L12";
@@ -55,9 +57,5 @@ struct KeyPack {
   int cost;
 };
 inline constexpr KeyPack kKeyPacks[3] = {{1, 100}, {5, 400}, {10, 750}};
-
-/// The pictures of the three Head of Dart weapons.
-inline constexpr const char* kHeadOfDartPictures[3] = {
-    "pictures/weapons/w2x.png", "pictures/weapons/w2y.png", "pictures/weapons/w2z.png"};
 
 }  // namespace content

@@ -590,7 +590,7 @@ TEST(MenuScenario, TheSummaryListsTheShownButtonsAndPanels) {
   run.tap("TutorialClose");
   run.tap("FreeWeaponsButton");
   s = run.summary();
-  EXPECT_THAT(s.panels, ElementsAre("WeaponVideoPanel"));
+  EXPECT_THAT(s.panels, ElementsAre("WeaponVideoPanel", "ScreenOne"));
   EXPECT_EQ(button("TutorialNext").name, "<none>");
 }
 
