@@ -21,6 +21,7 @@
 #include "platform/media/audio_source.h"
 #include "platform/ui/camera.h"
 #include "progress/character_data.h"
+#include "progress/save_data.h"
 #include "progress/weapon_data.h"
 #include "sound/audio_manager.h"
 
@@ -38,6 +39,26 @@ constexpr const char* kTierLetters[3] = {"x", "y", "z"};
 constexpr const char* kTierNames[3] = {"Isis", "Mother of Pharaohs", "Goddess of Magic"};
 
 using ObjectRef = mir::Ref<mir::Object>;
+
+/// Scene content of the map screen: once a video has opened the Grass map, its unlock offer
+/// gives way to the congratulations dialog.
+class GrassOfferAnswer : public mir::Component {
+  MIR_COMPONENT(GrassOfferAnswer)
+ public:
+  ObjectRef offer;
+  ObjectRef congratulations;
+  mir::Ref<mir::Text> congratulationsText;
+
+  void onFrame() override {
+    const mir::Object* shown = offer.get();
+    if (shown == nullptr || !shown->activeSelf() || !saveData::Instance ||
+        !saveData::Instance->mData.lockOfGrassMap)
+      return;
+    mir::setActive(offer, false);
+    mir::setText(congratulationsText, "Congratulations, the Grass map is open");
+    mir::setActive(congratulations, true);
+  }
+};
 
 void addCamera(mir::Engine& engine) {
   mir::Object& camera = engine.createObject("Main Camera");
@@ -489,6 +510,10 @@ void buildMapScene(mir::Engine& engine) {
   controller.UnlockItFirst = &first.root;
   controller.NoMoneyText = &money.text;
   controller.NoMoney = &money.root;
+  GrassOfferAnswer& answer = want.add<GrassOfferAnswer>();
+  answer.offer = &want;
+  answer.congratulations = &congrats.root;
+  answer.congratulationsText = &congrats.text;
   controller.congrtsUnlockedItText = &congrats.text;
   controller.congrtsUnlockedIt = &congrats.root;
   controller.wantToUnlockItText = &wantText;

@@ -33,7 +33,8 @@
 //  - "MapRightButton", "MapLeftButton": the pages;
 //  - dialogs "UnlockItFirstDialog" ("UnlockItFirstOk"), "NoMoneyDialog" ("NoMoneyOk"),
 //    "WantToUnlockItDialog" ("WatchMapVideoButton", reward 4, and "CloseUnlockMapDialog"),
-//    "CongratsUnlockedItDialog" ("CongratsOk").
+//    "CongratsUnlockedItDialog" ("CongratsOk"), which takes the offer's place once a video has
+//    opened the map.
 //
 // "Shop" (uiHandler with the pages as its carousel, audioManager, one shopController per item):
 //  - "CoinsText", "KeysText", "BackButton" (to "UI"), "MapsButton" (to "Maps");

@@ -268,7 +268,11 @@ TEST(MenuScenario, MapButtonsAboveTheHighestLevelAreLockedAndTheGrassMapWaitsFor
   // The one lock object is the screen controller's too, so the reward hides it at once.
   EXPECT_TRUE(run.record().lockOfGrassMap);
   EXPECT_FALSE(run.shown("GrassMapLock"));
-  run.tap("CloseUnlockMapDialog");
+  // The offer gives way to the congratulations.
+  EXPECT_FALSE(run.shown("WantToUnlockItDialog"));
+  EXPECT_EQ(run.textIn("CongratsUnlockedItDialog", "Text"),
+            "Congratulations, the Grass map is open");
+  run.tap("CongratsOk");
   run.tap("GrassMapButton");
   EXPECT_TRUE(run.shown("GrassMap"));
   EXPECT_FALSE(run.shown("GrassEntry"));
