@@ -264,7 +264,9 @@ int runShow(const LevelsOptions& options) {
   bool any = false;
   for (const auto& p : level.pieces) {
     if (p.templateField.rfind("backgroundObjects", 0) == 0) continue;
-    const int x = static_cast<int>(std::lround(p.object->position().x));
+    const float at = p.object->position().x;
+    if (!std::isfinite(at) || std::fabs(at) > 1e9f) continue;  // never placed by a sound record
+    const int x = static_cast<int>(std::lround(at));
     minX = any ? std::min(minX, x) : x;
     maxX = any ? std::max(maxX, x) : x;
     any = true;
@@ -273,7 +275,16 @@ int runShow(const LevelsOptions& options) {
     std::cout << "level " << L << ": nothing placed\n";
     return 0;
   }
-  const auto width = static_cast<std::size_t>(maxX - minX + 1);
+  // Records bound their coordinates, so the picture stays a few thousand columns wide; the
+  // width is worked out in 64 bits and checked all the same.
+  const std::int64_t span = std::int64_t{maxX} - std::int64_t{minX} + 1;
+  constexpr std::int64_t kMaxColumns = 4 * level::kLayoutRecordMaxCoordinate + 1;
+  if (span > kMaxColumns) {
+    std::cerr << "mirendal levels show: level " << L << " is " << span
+              << " columns wide, more than the " << kMaxColumns << " a picture shows\n";
+    return 2;
+  }
+  const auto width = static_cast<std::size_t>(span);
   std::vector<std::string> rows(2 + 3 * kRowsPerHeight, std::string(width, ' '));
   const auto put = [&](std::size_t row, int x, char c) {
     char& cell = rows[row][static_cast<std::size_t>(x - minX)];
@@ -281,7 +292,9 @@ int runShow(const LevelsOptions& options) {
   };
   for (const auto& p : level.pieces) {
     const Vec3 at = p.object->position();
+    if (!std::isfinite(at.x) || std::fabs(at.x) > 1e9f) continue;
     const int x = static_cast<int>(std::lround(at.x));
+    if (x < minX || x > maxX) continue;  // background tiles may reach past the blocks
     const std::string& t = p.templateField;
     const std::size_t base = 2 + heightOfY(at.y) * kRowsPerHeight;
     if (t.find("StartGround") != std::string::npos)

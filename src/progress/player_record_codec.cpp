@@ -14,6 +14,8 @@
 #include <utility>
 #include <variant>
 
+#include "platform/codec/utf8.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -219,6 +221,7 @@ class RecordReader {
   bool string(Json::string_t& text) {
     if (pending_.slot != Slot::Text) return mismatch("a text");
     if (text.size() > kPlayerRecordMaxText) return fail("text of " + where() + " is too long");
+    if (!mir::isValidUtf8(text)) return fail("text of " + where() + " is not valid UTF-8");
     *static_cast<Text*>(pending_.ptr) = std::move(text);
     return consumed();
   }
@@ -288,6 +291,7 @@ class RecordReader {
         });
       case Frame::Body: {
         if (name.size() > kPlayerRecordMaxText) return fail("a body-part key is too long");
+        if (!mir::isValidUtf8(name)) return fail("a body-part key is not valid UTF-8");
         if (!bodyKeys_.insert(name).second) return fail("body-part key \"" + name + "\" repeats");
         auto& parts = *static_cast<BodyPartMap*>(top.container);
         // The flag lives in the entry just appended; nothing else is appended before it is set.

@@ -90,6 +90,29 @@ TEST(JsonWriterTest, EscapesStringsAsJsonRequires) {
   }
 }
 
+// Bytes that are not UTF-8 become U+FFFD, so the output is always valid JSON.
+TEST(JsonWriterTest, ReplacesBytesThatAreNotUtf8) {
+  const struct {
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"a\xff", R"("a\ufffd")"},
+      {"\x80\x80", R"("\ufffd\ufffd")"},
+      {"cut \xe2\x82", R"("cut \ufffd\ufffd")"},
+      {"overlong \xc0\xaf", R"("overlong \ufffd\ufffd")"},
+      {"surrogate \xed\xa0\x80", R"("surrogate \ufffd\ufffd\ufffd")"},
+      {"above \xf4\x90\x80\x80", R"("above \ufffd\ufffd\ufffd\ufffd")"},
+      {"euro \xe2\x82\xac ok", "\"euro \xe2\x82\xac ok\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    JsonWriter w;
+    w.value(c.text);
+    EXPECT_EQ(w.str(), c.written);
+    EXPECT_FALSE(nlohmann::json::parse(w.str(), nullptr, false).is_discarded());
+  }
+}
+
 TEST(JsonWriterTest, PrettyLayoutIndentsByTwo) {
   JsonWriter w(JsonLayout::Pretty);
   w.beginObject()
@@ -337,6 +360,16 @@ TEST_F(CodecEnvelopeTest, RejectsWrongTagVersionCrcOrSize) {
     EXPECT_FALSE(read.error.empty());
   }
   EXPECT_TRUE(decodeCborEnvelope(encoded, kFormat, payload.size()).ok());  // Cap is inclusive.
+}
+
+// A payload longer than the cap is named as such even when only the front of the file was read.
+TEST_F(CodecEnvelopeTest, AnOversizePayloadIsNotReportedAsTruncated) {
+  const auto big = encodeCborEnvelope(kFormat, std::vector<std::uint8_t>(kCap + 100, 0x5A));
+  const std::span<const std::uint8_t> front(big.data(), kCap + 16);
+  const auto read = decodeCborEnvelope(front, kFormat, kCap);
+  EXPECT_FALSE(read.ok());
+  EXPECT_EQ(read.error, "payload of " + std::to_string(kCap + 100) +
+                            " bytes exceeds the limit of " + std::to_string(kCap));
 }
 
 TEST_F(CodecEnvelopeTest, RejectsEveryTruncation) {

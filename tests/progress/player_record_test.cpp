@@ -383,6 +383,14 @@ TEST(PlayerRecordCodec, ForeignAndMalformedInputsAreRejected) {
       {"flag where a text belongs", edited([](OJson& j) { j["selectedPlayer"] = true; })},
       {"text above 64 KiB",
        edited([](OJson& j) { j["selectedPlayer"] = std::string(kPlayerRecordMaxText + 1, 'a'); })},
+      // CBOR text is UTF-8: anything else would reach JSON output and names as stray bytes.
+      {"text that is not UTF-8", edited([](OJson& j) { j["selectedPlayer"] = "hero\xff"; })},
+      {"text with a surrogate", edited([](OJson& j) { j["selectedPlayer"] = "\xed\xa0\x80"; })},
+      {"overlong text", edited([](OJson& j) { j["selectedPlayer"] = "\xc0\xaf"; })},
+      {"row text that is not UTF-8",
+       edited([](OJson& j) { j["achievements"][0]["achievementId"] = "\x80"; })},
+      {"body-part key that is not UTF-8",
+       edited([](OJson& j) { j["osirisBodyParts"]["br\xe2\x82"] = true; })},
       {"map where a list belongs", edited([](OJson& j) { j["weaponsInfos"] = OJson::object(); })},
       {"null row", edited([](OJson& j) { j["weaponsInfos"][0] = nullptr; })},
       {"row without a field", edited([](OJson& j) { j["weaponsInfos"][0].erase("damage"); })},
@@ -408,6 +416,9 @@ TEST(PlayerRecordCodec, ForeignAndMalformedInputsAreRejected) {
     const PlayerRecordRead read = decodePlayerRecord(c.bytes);
     EXPECT_FALSE(read.ok());
     EXPECT_FALSE(read.error.empty());
+    if (std::string_view(c.name).find("UTF-8") != std::string_view::npos) {
+      EXPECT_NE(read.error.find("not valid UTF-8"), std::string::npos) << read.error;
+    }
   }
 
   // A body-part map with a repeated key cannot be written through the JSON library; splice

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "platform/codec/crc32.h"
@@ -102,6 +103,41 @@ class EnvelopeEvents {
   std::size_t next_ = 0;
 };
 
+// Reads the head of the CBOR item at `pos`: its major type and its length or value.
+bool readHead(std::span<const std::uint8_t> bytes, std::size_t& pos, int& major,
+              std::uint64_t& value) {
+  if (pos >= bytes.size()) return false;
+  const std::uint8_t initial = bytes[pos++];
+  major = initial >> 5;
+  const int info = initial & 0x1F;
+  if (info < 24) {
+    value = static_cast<std::uint64_t>(info);
+    return true;
+  }
+  if (info > 27) return false;
+  const std::size_t size = std::size_t{1} << (info - 24);
+  if (bytes.size() - pos < size) return false;
+  value = 0;
+  for (std::size_t i = 0; i < size; ++i) value = (value << 8) | bytes[pos++];
+  return true;
+}
+
+// The length the envelope's payload byte string declares, when its front is readable: a
+// payload longer than the limit is then reported as such, not as a cut-off file (a reader that
+// takes only the limit's worth of a file sees the front alone).
+std::optional<std::uint64_t> declaredPayloadSize(std::span<const std::uint8_t> bytes) {
+  std::size_t pos = 0;
+  int major = 0;
+  std::uint64_t value = 0;
+  if (!readHead(bytes, pos, major, value) || major != 4 || value != kItemCount) return {};
+  if (!readHead(bytes, pos, major, value) || major != 3 || value > bytes.size() - pos) return {};
+  pos += static_cast<std::size_t>(value);
+  for (int i = 0; i < 2; ++i)
+    if (!readHead(bytes, pos, major, value) || major != 0) return {};
+  if (!readHead(bytes, pos, major, value) || major != 2) return {};
+  return value;
+}
+
 CborEnvelopeRead failure(std::string message) {
   return {std::nullopt, std::move(message)};
 }
@@ -127,6 +163,10 @@ CborEnvelopeRead decodeCborEnvelope(std::span<const std::uint8_t> bytes,
     const bool read = Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &events,
                                       Json::input_format_t::cbor, /*strict=*/false);
     if (!read || !events.finished) {
+      const std::optional<std::uint64_t> declared = declaredPayloadSize(bytes);
+      if (declared && *declared > maxPayloadBytes)
+        return failure("payload of " + std::to_string(*declared) + " bytes exceeds the limit of " +
+                       std::to_string(maxPayloadBytes));
       return failure(events.error.empty() ? "not an envelope" : events.error);
     }
   } catch (const std::exception& e) {

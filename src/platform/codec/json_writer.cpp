@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/codec/utf8.h"
+
 namespace mir {
 
 namespace {
@@ -29,9 +31,19 @@ std::string formatFloatShortest(double value) {
 void appendJsonString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
+    if (byte >= 0x80) {
+      // JSON is UTF-8: a well-formed sequence is copied, any other byte becomes U+FFFD.
+      const std::size_t n = utf8SequenceLength(text.substr(i));
+      if (n == 0) {
+        out += "\\ufffd";
+      } else {
+        out.append(text.substr(i, n));
+        i += n - 1;
+      }
+    } else if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
     } else if (byte < 0x20) {
