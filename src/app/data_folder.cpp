@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/files.h"
 
 namespace mir::app {
 
@@ -53,6 +56,31 @@ bool checkDataFolder(const fs::path& folder, std::string& error) {
     error = "the save file " + save.string() + " cannot be read (" + std::strerror(errno) +
             "); it is left as it is";
     return false;
+  }
+  return true;
+}
+
+bool checkContentFolder(std::string& error) {
+  const fs::path folder = contentFolder();
+  std::error_code ec;
+  if (!fs::is_directory(folder / "levels", ec)) {
+    error = "the game's content folder " + folder.string() +
+            " has no levels folder (MIRENDAL_CONTENT_DIR names another)";
+    return false;
+  }
+  constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
+  for (const char* name : {"services.json", "store.json", "vantry_ids.json"}) {
+    const fs::path file = folder / "settings" / name;
+    std::string text;
+    std::string why;
+    if (!readFile(file, text, kMaxSettingsBytes, why)) {
+      error = "the settings file " + file.string() + " " + why;
+      return false;
+    }
+    if (!nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false).is_object()) {
+      error = "the settings file " + file.string() + " is not a JSON object";
+      return false;
+    }
   }
   return true;
 }

@@ -223,7 +223,8 @@ int runPlay(const PlayOptions& options) {
   config.seed = options.seed;
   config.dataFolder =
       options.dataDir.empty() ? defaultDataFolder() : std::filesystem::path(options.dataDir);
-  if (!checkDataFolder(config.dataFolder, error)) return usageError(error);
+  if (!checkDataFolder(config.dataFolder, error) || !checkContentFolder(error))
+    return usageError(error);
   installQuitSignalHandlers();
   Engine engine(config);
   installServices(engine, options);

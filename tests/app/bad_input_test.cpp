@@ -76,11 +76,11 @@ class BadInput : public ::testing::Test {
 
   static std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
-  CommandRun run(const std::string& args) const {
+  CommandRun run(const std::string& args, const std::string& env = "") const {
     const fs::path out = folder / "stdout.txt";
     const fs::path err = folder / "stderr.txt";
-    const std::string command =
-        "'" + program() + "' " + args + " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
+    const std::string command = env + "'" + program() + "' " + args + " >" + quoted(out) + " 2>" +
+                                quoted(err) + " </dev/null";
     const int status = std::system(command.c_str());
     CommandRun r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -138,9 +138,25 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
       records("huge-distance", edited("\"TotalDistance\": ", "\"TotalDistance\": -2147483648"));
   const fs::path twice = records("twice", edited("\"seed\": ", "\"seed\": 1,\n  \"seed\": "));
 
+  // Content folders with a broken settings file, a missing one, and none at all.
+  const fs::path content = level::layoutFolder().parent_path();
+  const auto contentWith = [&](const std::string& name, const char* settings, const char* text) {
+    const fs::path dir = folder / name;
+    fs::copy(content, dir, fs::copy_options::recursive);
+    if (text != nullptr)
+      writeAll(dir / "settings" / settings, text);
+    else
+      fs::remove(dir / "settings" / settings);
+    return "MIRENDAL_CONTENT_DIR=" + quoted(dir) + " ";
+  };
+  const std::string brokenSettings = contentWith("broken-settings", "vantry_ids.json", "{");
+  const std::string missingSettings = contentWith("missing-settings", "store.json", nullptr);
+  const std::string noContent = "MIRENDAL_CONTENT_DIR=" + quoted(folder / "no-content") + " ";
+
   struct Case {
     std::string args;
     const char* message;
+    std::string env = "";
   };
   const Case cases[] = {
       // Absurd numbers.
@@ -174,6 +190,10 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
       {"save inspect " + quoted(saveIsAFolder / "playerData.data"), "save inspect"},
       {"save inspect " + quoted(folder / "missing.data"), "save inspect"},
       {"save inspect " + quoted(folder / "binary.txt"), "is not a player record"},
+      // The game's content and its settings files.
+      {play, "vantry_ids.json is not a JSON object", brokenSettings},
+      {play, "store.json cannot be read", missingSettings},
+      {play, "has no levels folder", noContent},
       // Input scripts.
       {play + " --inputs " + quoted(folder), "is a folder, not a file"},
       {play + " --inputs /dev/zero", "is not a regular file"},
@@ -194,7 +214,7 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    const CommandRun r = run(c.args);
+    const CommandRun r = run(c.args, c.env);
     EXPECT_EQ(r.code, 2) << r.err;
     const std::vector<std::string> lines = messages(r.err);
     ASSERT_FALSE(lines.empty()) << r.err;
