@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
       mir::app::addPlayCommand(app),
       mir::app::addLevelsCommand(app),
       mir::app::addSaveCommand(app),
+      mir::app::addBotCommand(app),
   };
   // Unknown words are reported by this command, in one line, naming the subcommand.
   allowExtras(app);
