@@ -62,7 +62,39 @@ struct PlayOptions {
   std::uint64_t seed = 0;
   std::string screenshot;
   std::string services;  // none given: the settings file decides
+  // The window.
+  bool fullScreen = false;
+  bool window = false;
+  std::string geometry;  // WIDTHxHEIGHT
+  bool disableSound = false;
+  bool disableMusic = false;
+  bool showFps = false;
 };
+
+// "1280x720" as a width and a height of at least 320 x 200.
+bool parseGeometry(const std::string& text, int& width, int& height) {
+  const auto x = text.find('x');
+  if (x == std::string::npos) return false;
+  long long w = 0;
+  long long h = 0;
+  if (!parseWhole(text.substr(0, x), w) || !parseWhole(text.substr(x + 1), h)) return false;
+  if (w < 320 || h < 200 || w > 16384 || h > 16384) return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
+CLI::Validator geometryChoice() {
+  return CLI::Validator(
+      [](std::string& value) {
+        int w = 0;
+        int h = 0;
+        return parseGeometry(value, w, h)
+                   ? std::string()
+                   : "wants WIDTHxHEIGHT from 320x200 to 16384x16384, not '" + value + "'";
+      },
+      "WIDTHxHEIGHT");
+}
 
 int usageError(const std::string& message) {
   std::cerr << "mirendal play: " << message << " (see mirendal play --help)\n";
@@ -152,9 +184,15 @@ void enterLevelIfAsked(Backend& backend, const PlayOptions& options) {
 
 // The window's settings: its remembered size in the data folder, the player's sound switch,
 // and the sounds of the heroine's and the enemies' animation triggers.
-SdlWindowConfig windowConfig(const Engine& engine) {
+SdlWindowConfig windowConfig(const Engine& engine, const PlayOptions& options) {
   SdlWindowConfig config;
   config.settingsFile = engine.dataFolder() / "window.json";
+  if (options.fullScreen) config.mode = WindowMode::FullScreen;
+  if (options.window) config.mode = WindowMode::Window;
+  config.sizeGiven = parseGeometry(options.geometry, config.width, config.height);
+  config.sound = !options.disableSound;
+  config.music = !options.disableMusic;
+  config.showFps = options.showFps;
   config.soundOn = [] { return !saveData::Instance || saveData::Instance->mData.sound; };
   config.cues = {{"jump", "Player", "sounds/jump"},  {"attack", "Player", "sounds/swing"},
                  {"hurt", "", "sounds/hit"},         {"death", "Player", "sounds/heroineDeath"},
@@ -162,7 +200,39 @@ SdlWindowConfig windowConfig(const Engine& engine) {
   return config;
 }
 
+// Writes the picture of the engine's frame; 0, or 1 when it cannot be written.
+int writeScreenshot(Engine& engine, const PlayOptions& options, const DrawOptions& draw) {
+  std::string error;
+  const bool written = saveScreenshot(engine, options.screenshot, error, kDefaultFontPath, draw);
+  engine.quit();
+  if (!written) {
+    std::cerr << "mirendal play: " << error << "\n";
+    return 1;
+  }
+  std::cerr << "mirendal play: wrote " << options.screenshot << "\n";
+  return 0;
+}
+
+// A picture of the menus after the script's clicks (the map, the shop, ...).
+int runMenuScreenshot(Engine& engine, const PlayOptions& options) {
+  RunLimits limits{options.frames < 0 ? 1 : options.frames, options.seconds};
+  std::vector<content::InputAction> script;
+  std::string error;
+  if (!loadScript(options, limits, script, error)) return usageError(error);
+  HeadlessBackend backend(engine);
+  content::PlaySession session(engine, backend);
+  if (!session.reachMenu()) {
+    std::cerr << "mirendal play: the menu scene did not come up\n";
+    return 1;
+  }
+  session.play(script, limits);
+  for (const std::string& miss : session.missed())
+    std::cerr << "mirendal play: no button for the scripted action " << miss << "\n";
+  return writeScreenshot(engine, options, DrawOptions{});
+}
+
 int runScreenshot(Engine& engine, const PlayOptions& options) {
+  if (options.menu) return runMenuScreenshot(engine, options);
   HeadlessBackend backend(engine);
   startFirstScene(engine);
   enterLevelIfAsked(backend, options);
@@ -182,15 +252,7 @@ int runScreenshot(Engine& engine, const PlayOptions& options) {
   DrawOptions draw;
   draw.poses = &poses;
   draw.hideTouchControls = true;
-  std::string error;
-  const bool written = saveScreenshot(engine, options.screenshot, error, kDefaultFontPath, draw);
-  engine.quit();
-  if (!written) {
-    std::cerr << "mirendal play: " << error << "\n";
-    return 1;
-  }
-  std::cerr << "mirendal play: wrote " << options.screenshot << "\n";
-  return 0;
+  return writeScreenshot(engine, options, draw);
 }
 
 // The online-service clients of the run: the settings file's choice, or --services.
@@ -217,7 +279,8 @@ CLI::Validator servicesChoice() {
 int runPlay(const PlayOptions& options) {
   if (options.frames >= 0 && options.seconds > 0.0)
     return usageError("give --frames or --seconds, not both");
-  if (options.menu && !options.headless) return usageError("--menu runs headless: add --headless");
+  if (options.menu && !options.headless && options.screenshot.empty())
+    return usageError("--menu runs headless: add --headless");
   std::string error;
   EngineConfig config;
   config.seed = options.seed;
@@ -236,7 +299,8 @@ int runPlay(const PlayOptions& options) {
     std::cerr << "mirendal play: no display: running the headless demo\n";
     return runHeadless(engine, options);
   }
-  std::unique_ptr<SdlBackend> window = SdlBackend::open(engine, windowConfig(engine), error);
+  std::unique_ptr<SdlBackend> window =
+      SdlBackend::open(engine, windowConfig(engine, options), error);
   if (!window) {
     std::cerr << "mirendal play: cannot open the window (" << error
               << "): running the headless demo\n";
@@ -286,6 +350,18 @@ Command addPlayCommand(CLI::App& app) {
                    "events wait in the data folder) or the game server's address, "
                    "http://host:port (default: data/settings/services.json)")
       ->check(servicesChoice());
+  CLI::Option* full =
+      play->add_flag("--fullscreen", o.fullScreen, "open the window full screen (F11 toggles)");
+  play->add_flag("--window", o.window, "open a window, not full screen")->excludes(full);
+  play->add_option("--geometry", o.geometry,
+                   "the window's size, WIDTHxHEIGHT (default: the size it had last time, "
+                   "kept in the data folder, or 1280x720)")
+      ->check(geometryChoice());
+  play->add_flag("--disable-sound", o.disableSound,
+                 "no sound effects in this run (the saved sound switch stays as it is)");
+  play->add_flag("--disable-music", o.disableMusic,
+                 "no music in this run (the saved music switch stays as it is)");
+  play->add_flag("--show-fps", o.showFps, "show frames per second and the frame time");
   return {play, [options] { return runPlay(*options); }};
 }
 

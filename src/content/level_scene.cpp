@@ -35,14 +35,27 @@ class PauseKey : public mir::Component {
   void onFrame() override {
     const mir::Input* keys = engine().service<mir::Input>();
     LevelManager* lm = manager.get();
-    if (keys == nullptr || lm == nullptr || !keys->pressedThisFrame(mir::Key::Pause)) return;
+    if (keys == nullptr || lm == nullptr) return;
     const mir::Object* pause = lm->PausePanel.get();
+    // The window losing the focus pauses a running attempt.
+    if (keys->focusLostThisFrame()) {
+      if (pause == nullptr || !pause->activeSelf()) lm->PauseGame();
+      return;
+    }
+    if (!keys->pressedThisFrame(mir::Key::Pause)) return;
     if (pause != nullptr && pause->activeSelf())
       lm->ResumeGame();
     else
       lm->PauseGame();
   }
 };
+
+/// A short tune that plays when `panel` is first shown (the win and loss jingles).
+void jingle(mir::Engine& engine, mir::Object& panel, const std::string& clip, float seconds) {
+  mir::AudioSource& tune = engine.createObject("Jingle", &panel).add<mir::AudioSource>(clip);
+  tune.setClipLength(seconds);
+  tune.setPlayOnCreate(true);
+}
 
 /// The layout records, read once per engine and kept as data assets.
 std::vector<std::shared_ptr<LevelsData>> levelRecords(mir::Engine& engine) {
@@ -215,6 +228,7 @@ void buildFlowScreens(mir::Engine& engine, LevelManager& manager) {
   restartAndMap(engine, won, lm, -190);
   screenHandler.doubleCoinsButton.emplace_back(&doubleCoins(engine, won, handler, -135));
   manager.WonPanel = &won;
+  jingle(engine, won, "sounds/win", 1.6f);
 
   mir::Object& loss = screen(engine, "LossPanel", root, "Level lost");
   const Results lossResults = results(engine, loss);
@@ -224,6 +238,7 @@ void buildFlowScreens(mir::Engine& engine, LevelManager& manager) {
   restartAndMap(engine, loss, lm, -140);
   screenHandler.doubleCoinsButton.emplace_back(&doubleCoins(engine, loss, handler, -60));
   manager.LossPanel = &loss;
+  jingle(engine, loss, "sounds/loss", 1.7f);
 
   mir::Object& keys = reviveOffer(engine, "EnoughKeysPanel", root, "Revive?", loss, handler);
   manager.keyReviveButtonText = &ui::button(engine, "UseKeyButton", &keys, "Use 1 to Revive",

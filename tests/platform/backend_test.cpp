@@ -367,7 +367,10 @@ TEST(PlayCommandTest, RunsHeadlessAndRejectsBadNumbers) {
       {"play --headless --frames", 2, "needs a value"},
       {"play --headless --seconds 0", 2, "--seconds"},
       {"play --headless --seed x", 2, "--seed"},
-      {"play --window", 2, "unknown option"},
+      {"play --windowed", 2, "--windowed"},
+      {"play --geometry 10x10", 2, "--geometry"},
+      {"play --geometry wide", 2, "--geometry"},
+      {"play --fullscreen --window", 2, "--window"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -1,0 +1,275 @@
+// The real window under a virtual X server (Xvfb, started by the test): keys sent through SDL's
+// event queue walk the heroine, a game controller plugged in while the game runs pauses and
+// resumes it, fingers hold two on-screen controls at once, the on-screen controls hide after
+// keyboard input, and losing the focus pauses the game.
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "content/game_scenes.h"
+#include "flow/level_manager.h"
+#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/engine/engine.h"
+#include "platform/ui/button.h"
+#include "play/completed_level_trigger.h"
+#include "play/enemy.h"
+#include "play/player.h"
+#include "support/game_instances.h"
+
+namespace {
+
+/// A private X server for the test: Xvfb picks a free display and tells it through a pipe.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const int devnull = open("/dev/null", O_WRONLY);
+      if (devnull >= 0) {
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+      }
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
+             "tcp", "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  [[nodiscard]] const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+void push(const SDL_Event& e) {
+  SDL_Event copy = e;
+  ASSERT_EQ(SDL_PushEvent(&copy), 1) << SDL_GetError();
+}
+
+SDL_Event key(bool down, SDL_Keycode code) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = code;
+  return e;
+}
+
+SDL_Event finger(bool down, SDL_FingerID id, mir::Vec2 at, mir::Vec2 screen) {
+  SDL_Event e{};
+  e.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = at.x / screen.x;
+  e.tfinger.y = at.y / screen.y;
+  return e;
+}
+
+class DesktopWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(display.display().empty())
+        << "Xvfb did not start: scripts/setup installs it (package xvfb)";
+    setenv("DISPLAY", display.display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    test::resetGameInstances();
+    folder = test::makeTempFolder("mirendal-window");
+    engine = test::makeQuietEngine(folder);
+    content::registerGameScenes(*engine);
+    mir::SdlWindowConfig config;
+    config.width = 960;
+    config.height = 540;
+    config.sizeGiven = true;
+    config.mode = mir::WindowMode::Window;
+    config.settingsFile = folder / "window.json";
+    std::string error;
+    window = mir::SdlBackend::open(*engine, config, error);
+    ASSERT_TRUE(window) << error;
+    engine->loadScene(0);
+    engine->frame(0.0);
+  }
+  void TearDown() override {
+    if (engine) engine->quit();
+    window.reset();
+  }
+
+  // Runs frames until `done` holds; false when it did not within `frames`.
+  template <class Condition>
+  bool runUntil(Condition done, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      if (done()) return true;
+      if (!window->step()) return false;
+    }
+    return done();
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(window->step());
+  }
+  [[nodiscard]] float heroineX() const {
+    const Player* p = Player::Instance.get();
+    return p != nullptr ? p->object().position().x : 0.0f;
+  }
+  [[nodiscard]] bool paused() const { return engine->clock().timeScale() == 0.0f; }
+  [[nodiscard]] mir::Vec2 centreOf(const char* button) const {
+    const mir::Object* o = engine->find(button);
+    const mir::Button* b = o != nullptr ? o->get<mir::Button>() : nullptr;
+    return b != nullptr ? b->screenRect().centre() : mir::Vec2{};
+  }
+  void enterLevel() {
+    ASSERT_TRUE(runUntil([&] { return engine->activeSceneName() == content::kMenuScene; }, 600));
+    content::startLevelFromMap(1);
+    ASSERT_TRUE(runUntil([&] { return Player::Instance && LevelManager::Instance; }, 600));
+    // Alone in the level, so nothing but the test's input changes the attempt.
+    for (Enemy* e : engine->findComponents<Enemy>()) engine->remove(e->object());
+    for (CompletedLevelTrigger* t : engine->findComponents<CompletedLevelTrigger>())
+      engine->remove(t->object());
+    frames(40);  // she lands
+  }
+
+  VirtualDisplay display;
+  std::filesystem::path folder;
+  std::unique_ptr<mir::Engine> engine;
+  std::unique_ptr<mir::SdlBackend> window;
+};
+
+TEST_F(DesktopWindow, KeysWalkHerAndAControllerPlugsInPausesAndResumes) {
+  enterLevel();
+  // The engine's screen is the window's drawable size.
+  EXPECT_EQ(engine->screenSize().x, 960.0f);
+  EXPECT_TRUE(window->touchControlsShown());
+
+  const float start = heroineX();
+  push(key(true, SDLK_RIGHT));
+  frames(30);
+  const float walked = heroineX();
+  EXPECT_GT(walked, start + 0.5f);
+  EXPECT_FALSE(window->touchControlsShown()) << "keyboard input hides the on-screen controls";
+  push(key(false, SDLK_RIGHT));
+  frames(10);
+  const float stopped = heroineX();
+  frames(20);
+  EXPECT_NEAR(heroineX(), stopped, 0.05f);
+
+  // A controller plugged in now: Start pauses, Start again resumes, the stick walks.
+  const int index = SDL_JoystickAttachVirtual(
+      SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  frames(3);
+  SDL_Joystick* pad = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+  ASSERT_NE(pad, nullptr) << "the plugged controller was not opened";
+  auto startButton = [&](bool down) {
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, down ? 1 : 0);
+    frames(3);
+  };
+  startButton(true);
+  startButton(false);
+  EXPECT_TRUE(paused());
+  ASSERT_TRUE(LevelManager::Instance->PausePanel);
+  EXPECT_TRUE(LevelManager::Instance->PausePanel->activeSelf());
+  startButton(true);
+  startButton(false);
+  EXPECT_FALSE(paused());
+  const float beforeStick = heroineX();
+  // Back over the ground she came along.
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, -30000);
+  frames(30);
+  EXPECT_LT(heroineX(), beforeStick - 0.5f);
+  // Pulled out while walking: the walk ends.
+  SDL_JoystickDetachVirtual(index);
+  frames(10);
+  const float unplugged = heroineX();
+  frames(20);
+  EXPECT_NEAR(heroineX(), unplugged, 0.05f);
+
+  // A controller event straight through SDL's queue works the same.
+  ASSERT_FALSE(paused());
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERBUTTONDOWN;
+  e.cbutton.which = 4242;
+  e.cbutton.button = SDL_CONTROLLER_BUTTON_START;
+  push(e);
+  frames(2);
+  EXPECT_TRUE(paused());
+  e.type = SDL_CONTROLLERBUTTONUP;
+  push(e);
+  frames(2);
+  e.type = SDL_CONTROLLERBUTTONDOWN;
+  push(e);
+  frames(2);
+  EXPECT_FALSE(paused());
+}
+
+TEST_F(DesktopWindow, TwoFingersWalkAndJumpAndLosingTheFocusPauses) {
+  enterLevel();
+  const mir::Vec2 screen = engine->screenSize();
+  push(key(true, SDLK_LEFT));
+  push(key(false, SDLK_LEFT));
+  frames(2);
+  EXPECT_FALSE(window->touchControlsShown());
+
+  const float start = heroineX();
+  const float ground = Player::Instance->object().position().y;
+  push(finger(true, 1, centreOf("RightButton"), screen));
+  frames(2);
+  EXPECT_TRUE(window->touchControlsShown()) << "a touch brings the on-screen controls back";
+  push(finger(true, 2, centreOf("JumpButton"), screen));
+  float highest = ground;
+  for (int i = 0; i < 30; ++i) {
+    frames(1);
+    highest = std::max(highest, Player::Instance->object().position().y);
+  }
+  EXPECT_GT(heroineX(), start + 0.5f);
+  EXPECT_GT(highest, ground + 0.5f) << "the second finger jumped while the first walked";
+  push(finger(false, 2, centreOf("JumpButton"), screen));
+
+  // The window loses the focus while the walk button is held: she stops and the game pauses.
+  SDL_Event lost{};
+  lost.type = SDL_WINDOWEVENT;
+  lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  push(lost);
+  frames(3);
+  EXPECT_TRUE(paused());
+  EXPECT_TRUE(LevelManager::Instance->PausePanel->activeSelf());
+  LevelManager::Instance->ResumeGame();
+  frames(5);
+  const float resumed = heroineX();
+  frames(20);
+  EXPECT_NEAR(heroineX(), resumed, 0.05f) << "no walk is left held after the focus came back";
+
+  // The window remembers its size in the data folder.
+  window.reset();
+  std::ifstream kept(folder / "window.json");
+  std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\"width\": 960"), std::string::npos) << text;
+}
+
+}  // namespace
