@@ -176,7 +176,7 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
       {"save stress --count -5" + d, "--count"},
       // Bad usage.
       {"bogus", "unknown command 'bogus'"},
-      {play + " --window", "unknown option '--window'"},
+      {play + " --windowed", "unknown option '--windowed'"},
       {"play --headless" + d + " --frames", "--frames needs a value"},
       {play + " --frames 10", "more than once"},
       {"levels", "which tool?"},
