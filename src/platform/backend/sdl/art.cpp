@@ -1218,7 +1218,7 @@ void column(Canvas& c, float x, float base, float height, float width, Colour st
 }  // namespace
 
 float parallaxOf(int layer) {
-  return layer == 0 ? 0.0f : layer == 1 ? 0.2f : 0.5f;
+  return layer == 0 ? 0.2f : 0.5f;
 }
 
 void drawBackground(Canvas& c, const std::string& kind, int layer, float w, float h) {
@@ -1244,10 +1244,7 @@ void drawBackground(Canvas& c, const std::string& kind, int layer, float w, floa
       c.ellipse(sun, 0.13f * h, 0.13f * h, withA(kGoldLight, 0.35f));
       c.ellipse(sun, 0.08f * h, 0.08f * h, {1.0f, 0.95f, 0.75f});
     }
-    return;
-  }
-  if (layer == 1) {
-    // Far away: pale dunes, pyramids or a temple front.
+    // Far away, on the same layer: pale dunes, pyramids or a temple front.
     const Colour far = night ? Colour{0.08f, 0.10f, 0.26f} : mix(sky.bottom, kSandstone, 0.55f);
     const Colour farDark = shade(far, -0.15f);
     if (kind == "pyramids" || night) {

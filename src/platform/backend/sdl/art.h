@@ -59,13 +59,14 @@ struct Reach {
 void draw(Canvas& canvas, const Spec& spec, float w, float h, Pose pose, int frame, bool lit,
           const std::string& variant);
 
-/// The number of parallax layers of a background (the first is the sky, fixed to the screen).
-inline constexpr int kBackgroundLayers = 3;
+/// The number of parallax layers of a background: the sky with the far land, then the near
+/// land.
+inline constexpr int kBackgroundLayers = 2;
 /// How much of the camera's travel each background layer follows.
 [[nodiscard]] float parallaxOf(int layer);
 /// Draws background layer `layer` of `kind` ("dunes", ...) over a canvas whose coordinates run
-/// from 0 to `w` across and 0 to `h` up (the screen's proportions); layers after the sky repeat
-/// across `w`.
+/// from 0 to `w` across and 0 to `h` up (the screen's proportions); every layer repeats across
+/// `w`.
 void drawBackground(Canvas& canvas, const std::string& kind, int layer, float w, float h);
 
 /// Draws a button face of `look` filling a canvas of 0..`w` x 0..`h`, tinted by `tint` (white:

@@ -28,7 +28,8 @@ SurfacePtr drawFrame(const Engine& engine, std::string& error,
   const Vec2 screen = engine.screenSize();
   const int w = std::max(1, static_cast<int>(std::lround(screen.x)));
   const int h = std::max(1, static_cast<int>(std::lround(screen.y)));
-  SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+  // The format SDL's fast blitters work in; the pixels are turned into RGBA when read.
+  SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
   if (!surface) {
     error = SDL_GetError();
     return nullptr;
@@ -60,8 +61,13 @@ Colour Picture::pixel(int x, int y) const {
 
 bool renderOffscreen(const Engine& engine, Picture& out, std::string& error,
                      const std::filesystem::path& fontPath, const DrawOptions& options) {
-  SurfacePtr surface = drawFrame(engine, error, fontPath, options);
-  if (!surface) return false;
+  SurfacePtr drawn = drawFrame(engine, error, fontPath, options);
+  if (!drawn) return false;
+  SurfacePtr surface(SDL_ConvertSurfaceFormat(drawn.get(), SDL_PIXELFORMAT_RGBA32, 0));
+  if (!surface) {
+    error = SDL_GetError();
+    return false;
+  }
   out.width = surface->w;
   out.height = surface->h;
   const auto rowBytes = static_cast<std::size_t>(surface->w) * 4u;

@@ -57,7 +57,7 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, std::filesystem::path fontPath)
 
 SdlPainter::~SdlPainter() {
   for (auto& [key, text] : texts_) SDL_DestroyTexture(text.texture);
-  for (auto& [key, p] : pictures_) SDL_DestroyTexture(p.texture);
+  for (auto& [key, p] : pictures_) forget(p);
   for (auto& [size, f] : fonts_) TTF_CloseFont(f);
   if (ttfReady_) TTF_Quit();
 }
@@ -117,36 +117,94 @@ void SdlPainter::paintText(const DrawItem& item) {
   SDL_RenderCopy(renderer_, t, nullptr, &to);
 }
 
-SDL_Texture* SdlPainter::picture(const std::string& key, int w, int h, bool opaque,
-                                 const std::function<void(art::Canvas&)>& draw, int supersample,
-                                 bool white) {
+const SdlPainter::CachedPicture* SdlPainter::picture(const std::string& key, int w, int h,
+                                                     bool opaque,
+                                                     const std::function<void(art::Canvas&)>& draw,
+                                                     int supersample, bool white, bool crop) {
   if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return nullptr;
-  const std::string whiteKey = key + "#white";
-  if (auto it = pictures_.find(white ? whiteKey : key); it != pictures_.end()) {
+  const std::string wanted = white ? key + "#white" : key;
+  if (auto it = pictures_.find(wanted); it != pictures_.end()) {
     it->second.lastUsed = paintCount_;
-    return it->second.texture;
+    return &it->second;
   }
   art::Canvas canvas(w, h, 0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), supersample);
   draw(canvas);
   std::vector<std::uint8_t> pixels = canvas.pixels();
-  auto make = [&](const std::vector<std::uint8_t>& bytes) -> SDL_Texture* {
-    SDL_Texture* t =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (white)
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+      pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
+  const auto rowBytes = static_cast<std::size_t>(w) * 4u;
+  auto rowClear = [&](int row) {
+    for (std::size_t i = static_cast<std::size_t>(row) * rowBytes + 3;
+         i < static_cast<std::size_t>(row + 1) * rowBytes; i += 4)
+      if (pixels[i] != 0) return false;
+    return true;
+  };
+  // A layer keeps only its rows that show something, so the empty rest costs nothing to copy.
+  int top = 0;
+  int bottom = h;
+  if (crop) {
+    while (top < bottom && rowClear(top)) ++top;
+    while (bottom > top && rowClear(bottom - 1)) --bottom;
+    if (top == bottom) {
+      pictures_[wanted] = {nullptr, paintCount_, 0, 0};
+      return &pictures_[wanted];
+    }
+  }
+  // Pictures with no see-through pixel are copied without blending, which costs far less; a
+  // cropped layer keeps its fully opaque lower rows apart for the same reason.
+  auto rowSolid = [&](int row) {
+    for (std::size_t i = static_cast<std::size_t>(row) * rowBytes + 3;
+         i < static_cast<std::size_t>(row + 1) * rowBytes; i += 4)
+      if (pixels[i] != 255) return false;
+    return true;
+  };
+  int solidFrom = bottom;
+  if (crop && !white)
+    while (solidFrom > top && rowSolid(solidFrom - 1)) --solidFrom;
+  bool solid = opaque;
+  if (!solid && !white) {
+    solid = true;
+    for (int row = top; row < bottom && solid; ++row) solid = rowSolid(row);
+  }
+  // Packed as ARGB words, the format of SDL's fast blending blitters.
+  auto make = [&](int from, int to, bool noBlend) -> SDL_Texture* {
+    if (to <= from) return nullptr;
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(w) *
+                                    static_cast<std::size_t>(to - from));
+    const std::uint8_t* bytes = pixels.data() + static_cast<std::size_t>(from) * rowBytes;
+    for (std::size_t i = 0; i < argb.size(); ++i)
+      argb[i] = (std::uint32_t{bytes[4 * i + 3]} << 24) | (std::uint32_t{bytes[4 * i]} << 16) |
+                (std::uint32_t{bytes[4 * i + 1]} << 8) | std::uint32_t{bytes[4 * i + 2]};
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STATIC, w, to - from);
     if (t == nullptr) return nullptr;
-    SDL_UpdateTexture(t, nullptr, bytes.data(), w * 4);
-    SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_UpdateTexture(t, nullptr, argb.data(), w * 4);
+    SDL_SetTextureBlendMode(t, noBlend ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return t;
   };
-  SDL_Texture* normal = make(pixels);
-  if (normal == nullptr) return nullptr;
-  pictures_[key] = {normal, paintCount_};
-  if (!white) return normal;
-  for (std::size_t i = 0; i < pixels.size(); i += 4)
-    pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
-  SDL_Texture* flash = make(pixels);
-  if (flash == nullptr) return nullptr;
-  pictures_[whiteKey] = {flash, paintCount_};
-  return flash;
+  CachedPicture kept;
+  kept.lastUsed = paintCount_;
+  kept.top = top;
+  if (crop && !solid) {
+    kept.rows = solidFrom - top;
+    kept.texture = make(top, solidFrom, false);
+    kept.solidTop = solidFrom;
+    kept.solidRows = bottom - solidFrom;
+    kept.solidTexture = make(solidFrom, bottom, true);
+  } else {
+    kept.rows = bottom - top;
+    kept.texture = make(top, bottom, solid);
+    if (kept.texture == nullptr) return nullptr;
+  }
+  pictures_[wanted] = kept;
+  return &pictures_[wanted];
+}
+
+void SdlPainter::forget(CachedPicture& p) {
+  if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
+  if (p.solidTexture != nullptr) SDL_DestroyTexture(p.solidTexture);
+  p.texture = p.solidTexture = nullptr;
 }
 
 void SdlPainter::fill(float x, float y, float w, float h, Colour colour) {
@@ -171,27 +229,46 @@ void SdlPainter::paintBackground(const DrawList& list, const DrawItem& item,
   const int cy0 = std::max(0, px(item.rect.y));
   const int cy1 = std::min(sh, px(item.rect.y + item.rect.h));
   if (cx0 >= cx1 || cy0 >= cy1) return;
-  for (int layer = 0; layer < art::kBackgroundLayers; ++layer) {
+  // The near land first in the list of parts, so the sky is not drawn where the near land's
+  // solid ground covers it.
+  const CachedPicture* layers[art::kBackgroundLayers] = {};
+  for (int layer = art::kBackgroundLayers - 1; layer >= 0; --layer) {
     const std::string key = "bg|" + kind + "|" + std::to_string(layer) + "|" + std::to_string(sw) +
                             "x" + std::to_string(sh);
-    SDL_Texture* t = picture(
+    layers[layer] = picture(
         key, sw, sh, layer == 0,
         [&](art::Canvas& c) {
           art::drawBackground(c, kind, layer, static_cast<float>(sw), static_cast<float>(sh));
         },
-        layer == 0 ? 1 : 2);
-    if (t == nullptr) continue;
-    const float travel = list.view.x * list.pixelsPerUnit * art::parallaxOf(layer);
+        2, false, layer > 0);
+  }
+  int skyBottom = cy1;
+  for (int layer = 1; layer < art::kBackgroundLayers; ++layer)
+    if (layers[layer] != nullptr && layers[layer]->solidTexture != nullptr &&
+        layers[layer]->solidTop + layers[layer]->solidRows >= sh)
+      skyBottom = std::min(skyBottom, layers[layer]->solidTop);
+  auto copy = [&](SDL_Texture* t, int top, int rows, int from, int to, float parallax) {
+    const int y0 = std::max(from, top);
+    const int y1 = std::min(to, top + rows);
+    if (t == nullptr || y0 >= y1) return;
+    const float travel = list.view.x * list.pixelsPerUnit * parallax;
     int offset = -static_cast<int>(std::lround(std::fmod(travel, static_cast<float>(sw))));
     if (offset > 0) offset -= sw;
     for (int x = offset; x < cx1; x += sw) {
       const int a = std::max(x, cx0);
       const int b = std::min(x + sw, cx1);
       if (a >= b) continue;
-      const SDL_Rect src{a - x, cy0, b - a, cy1 - cy0};
-      const SDL_Rect dst{a, cy0, b - a, cy1 - cy0};
+      const SDL_Rect src{a - x, y0 - top, b - a, y1 - y0};
+      const SDL_Rect dst{a, y0, b - a, y1 - y0};
       SDL_RenderCopy(renderer_, t, &src, &dst);
     }
+  };
+  for (int layer = 0; layer < art::kBackgroundLayers; ++layer) {
+    const CachedPicture* p = layers[layer];
+    if (p == nullptr) continue;
+    const float parallax = art::parallaxOf(layer);
+    copy(p->texture, p->top, p->rows, cy0, layer == 0 ? skyBottom : cy1, parallax);
+    copy(p->solidTexture, p->solidTop, p->solidRows, cy0, cy1, parallax);
   }
 }
 
@@ -244,8 +321,9 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
     if (left) c.scale(-1.0f, 1.0f, {0.0f, 0.0f});
     art::draw(c, spec, bw, bh, pose, frame, item.lit, item.variant);
   };
-  SDL_Texture* t = picture(key, w, h, false, render, 2, false);
-  if (t == nullptr) return;
+  const CachedPicture* p = picture(key, w, h, false, render);
+  if (p == nullptr || p->texture == nullptr) return;
+  SDL_Texture* t = p->texture;
   SDL_Rect dst{px(x0), px(y0), w, h};
   if (!item.inWorld && item.fill < 1.0f) {
     const int shown = px(static_cast<float>(w) * item.fill);
@@ -257,8 +335,8 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
     SDL_RenderCopy(renderer_, t, nullptr, &dst);
   }
   if (item.flash > 0.0f) {
-    SDL_Texture* white = picture(key, w, h, false, render, 2, true);
-    if (white != nullptr) {
+    const CachedPicture* flash = picture(key, w, h, false, render, 2, true);
+    if (SDL_Texture* white = flash != nullptr ? flash->texture : nullptr) {
       SDL_SetTextureAlphaMod(white, channel(item.flash * 0.85f));
       SDL_RenderCopy(renderer_, white, nullptr, &dst);
     }
@@ -298,10 +376,11 @@ void SdlPainter::paintButton(const DrawItem& item) {
   const std::string key = "button|" + std::to_string(static_cast<int>(item.look)) + "|" +
                           std::to_string(packed(item.colour)) + "|" + std::to_string(w) + "x" +
                           std::to_string(h);
-  SDL_Texture* t = picture(key, w, h, false, [&](art::Canvas& c) {
+  const CachedPicture* p = picture(key, w, h, false, [&](art::Canvas& c) {
     art::drawButton(c, item.look, item.colour, static_cast<float>(w), static_cast<float>(h));
   });
-  if (t == nullptr) return;
+  if (p == nullptr || p->texture == nullptr) return;
+  SDL_Texture* t = p->texture;
   const SDL_Rect dst{px(item.rect.x), px(item.rect.y), w, h};
   SDL_SetTextureAlphaMod(t, channel(item.colour.a));
   SDL_RenderCopy(renderer_, t, nullptr, &dst);
@@ -335,7 +414,7 @@ void SdlPainter::dropUnused() {
   if (paintCount_ % 60 != 0) return;
   for (auto it = pictures_.begin(); it != pictures_.end();) {
     if (it->second.lastUsed + kKeepPaints < paintCount_) {
-      SDL_DestroyTexture(it->second.texture);
+      forget(it->second);
       it = pictures_.erase(it);
     } else {
       ++it;

@@ -47,8 +47,13 @@ class SdlPainter {
   };
   using TextKey = std::tuple<std::string, int, std::uint32_t>;
   struct CachedPicture {
-    SDL_Texture* texture = nullptr;
+    SDL_Texture* texture = nullptr;  // null for a picture with nothing to show
     std::uint64_t lastUsed = 0;
+    int top = 0;                          // the first kept row of a cropped picture
+    int rows = 0;                         // the kept rows
+    SDL_Texture* solidTexture = nullptr;  // a cropped picture's fully opaque lower rows
+    int solidTop = 0;
+    int solidRows = 0;
   };
 
   TTF_Font* font(int pixels);
@@ -60,12 +65,14 @@ class SdlPainter {
   void paintBar(const DrawList& list, const DrawItem& item);
   void paintMeter(const DrawItem& item);
   void fill(float x, float y, float w, float h, Colour colour);
-  /// The texture named `key` of `w` x `h` pixels, drawn by `draw` when not kept; null when it
-  /// cannot be made. `white` keeps a white copy for hit flashes under `key` + "#white".
-  SDL_Texture* picture(const std::string& key, int w, int h, bool opaque,
-                       const std::function<void(art::Canvas&)>& draw, int supersample = 2,
-                       bool white = false);
+  /// The picture named `key` of `w` x `h` pixels, drawn by `draw` when not kept; null when it
+  /// cannot be made. `white`: its white silhouette for hit flashes (kept as `key` + "#white").
+  /// `crop`: only the rows that show something are kept.
+  const CachedPicture* picture(const std::string& key, int w, int h, bool opaque,
+                               const std::function<void(art::Canvas&)>& draw, int supersample = 2,
+                               bool white = false, bool crop = false);
   void dropUnused();
+  static void forget(CachedPicture& picture);
 
   SDL_Renderer* renderer_;
   std::filesystem::path fontPath_;

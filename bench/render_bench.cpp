@@ -1,0 +1,114 @@
+// A drawn frame of level 25 at 1280x720 on the software renderer, in its heaviest view (the
+// camera where the most pieces are on screen): building the frame's draw list from the engine
+// and painting it in the game's pictures. The baseline draws the same number of plain textured
+// quads, at the same places and sizes, with SDL alone.
+//
+// Counters: items on screen; us per frame (subject and raw). Goal: 4 ms a frame at most.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "content/game_scenes.h"
+#include "content/play_session.h"
+#include "paired_steps.h"
+#include "platform/backend/draw_list.h"
+#include "platform/backend/headless/headless_backend.h"
+#include "platform/backend/pose_memory.h"
+#include "platform/backend/sdl/render_probe.h"
+#include "platform/engine/engine.h"
+#include "play/player.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+bench::PairedTotals totals;
+
+// Pieces of the frame that show on the screen.
+int onScreen(const mir::DrawList& list) {
+  int n = 0;
+  for (const mir::DrawItem& item : list.items)
+    if (item.rect.x + item.rect.w > 0.0f && item.rect.x < list.screen.x &&
+        item.rect.y + item.rect.h > 0.0f && item.rect.y < list.screen.y)
+      ++n;
+  return n;
+}
+
+struct Level25 {
+  std::unique_ptr<mir::Engine> engine;
+  std::unique_ptr<mir::HeadlessBackend> backend;
+  mir::PoseMemory poses;
+
+  Level25() {
+    mir::EngineConfig config;
+    config.dataFolder = std::filesystem::temp_directory_path() / "mirendal-render-bench";
+    std::filesystem::remove_all(config.dataFolder);
+    config.screenSize = {static_cast<float>(kWidth), static_cast<float>(kHeight)};
+    engine = std::make_unique<mir::Engine>(config);
+    engine->log().setSink(nullptr);
+    content::registerGameScenes(*engine);
+    backend = std::make_unique<mir::HeadlessBackend>(*engine);
+    backend->setScreenSize(config.screenSize);
+    content::PlaySession session(*engine, *backend);
+    if (!session.reachMenu() || !session.enterLevel(25)) return;
+    for (int i = 0; i < 60; ++i) step();
+    // Walk the heroine along the level and keep the view with the most pieces.
+    Player* heroine = Player::Instance.get();
+    if (heroine == nullptr) return;
+    const mir::Vec3 start = heroine->object().position();
+    float bestX = start.x;
+    int best = 0;
+    for (float x = start.x; x < start.x + 400.0f; x += 6.0f) {
+      heroine->object().setPosition({x, start.y + 3.0f, 0.0f});
+      for (int i = 0; i < 20; ++i) step();
+      const int n = onScreen(mir::buildDrawList(*engine));
+      if (n > best) {
+        best = n;
+        bestX = x;
+      }
+    }
+    heroine->object().setPosition({bestX, start.y + 3.0f, 0.0f});
+    for (int i = 0; i < 40; ++i) step();
+  }
+  void step() {
+    backend->step();
+    poses.observe(*engine);
+  }
+  [[nodiscard]] mir::DrawList frame() const {
+    mir::DrawOptions options;
+    options.poses = &poses;
+    return mir::buildDrawList(*engine, options);
+  }
+};
+
+Level25& level() {
+  static Level25 l;
+  return l;
+}
+
+void BM_DrawLevel25(benchmark::State& state) {
+  Level25& l = level();
+  mir::RenderProbe probe(kWidth, kHeight);
+  if (!probe.ok() || !Player::Instance) {
+    state.SkipWithError("no software renderer or no level 25");
+    return;
+  }
+  const mir::DrawList sample = l.frame();
+  // Warm the picture textures the view needs, as a running game has.
+  for (int i = 0; i < 3; ++i) probe.paint(l.frame());
+  bench::runPairedBlocks(
+      state, [&] { probe.paint(l.frame()); }, [&] { probe.paintPlainQuads(sample); }, 10, totals,
+      "frame_us");
+  state.counters["items"] = static_cast<double>(onScreen(sample));
+}
+BENCHMARK(BM_DrawLevel25)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bench::runAndPrintRatio(argc, argv, totals, "level 25 frame (draw list and pictures)",
+                                 "the same number of plain SDL quads",
+                                 "render ratio (game frame / plain quads)");
+}

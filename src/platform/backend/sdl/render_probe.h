@@ -1,0 +1,35 @@
+#pragma once
+// Drawing frames offscreen with the software renderer for measuring: the game's own painting of
+// a draw list, and as a baseline the same number of plain textured quads drawn by SDL alone.
+// Used by the render benchmark; includes no SDL header.
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/backend/draw_list.h"
+#include "platform/backend/sdl/sdl_backend.h"
+
+namespace mir {
+
+/// A software renderer on a memory surface of a fixed size.
+class RenderProbe {
+ public:
+  /// A surface of `width` x `height` pixels; `ok()` tells whether SDL made it.
+  RenderProbe(int width, int height, const std::filesystem::path& fontPath = kDefaultFontPath);
+  ~RenderProbe();
+  RenderProbe(const RenderProbe&) = delete;
+  RenderProbe& operator=(const RenderProbe&) = delete;
+
+  [[nodiscard]] bool ok() const noexcept;
+  /// Paints `list` as the window does, to the end of the frame.
+  void paint(const DrawList& list);
+  /// Clears and draws one plain textured quad for each item of `list`, at the item's place and
+  /// size on the screen, with SDL's own calls only.
+  void paintPlainQuads(const DrawList& list);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mir
