@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
       mir::app::addLevelsCommand(app),
       mir::app::addSaveCommand(app),
       mir::app::addBotCommand(app),
+      mir::app::addServeCommand(app),
+      mir::app::addStatsCommand(app),
   };
   // Unknown words are reported by this command, in one line, naming the subcommand.
   allowExtras(app);

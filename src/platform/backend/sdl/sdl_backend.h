@@ -132,5 +132,9 @@ bool renderOffscreen(const Engine& engine, Picture& out, std::string& error,
 bool saveScreenshot(const Engine& engine, const std::filesystem::path& png, std::string& error,
                     const std::filesystem::path& fontPath = kDefaultFontPath,
                     const DrawOptions& options = {});
+/// Paints a draw list (at its `screen` size) offscreen into a PNG file at `png`: charts and
+/// other pictures of the tools. False with `error` set when SDL cannot.
+bool saveDrawListPng(const DrawList& list, const std::filesystem::path& png, std::string& error,
+                     const std::filesystem::path& fontPath = kDefaultFontPath);
 
 }  // namespace mir

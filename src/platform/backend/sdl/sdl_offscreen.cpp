@@ -96,4 +96,31 @@ bool saveScreenshot(const Engine& engine, const std::filesystem::path& png, std:
   return true;
 }
 
+bool saveDrawListPng(const DrawList& list, const std::filesystem::path& png, std::string& error,
+                     const std::filesystem::path& fontPath) {
+  const int w = std::max(1, static_cast<int>(std::lround(list.screen.x)));
+  const int h = std::max(1, static_cast<int>(std::lround(list.screen.y)));
+  SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+  if (!surface) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface.get());
+  if (renderer == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  {
+    SdlPainter painter(renderer, fontPath);
+    painter.paint(list);
+    SDL_RenderFlush(renderer);
+  }
+  SDL_DestroyRenderer(renderer);
+  if (IMG_SavePNG(surface.get(), png.c_str()) != 0) {
+    error = std::string("cannot write ") + png.string() + ": " + IMG_GetError();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace mir

@@ -1,0 +1,699 @@
+#include "server/api.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include <openssl/evp.h>
+#include <nlohmann/json.hpp>
+
+#include "server/tokens.h"
+
+namespace mir::server {
+
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+constexpr int kMaxJsonDepth = 16;
+constexpr std::size_t kMaxNameLength = 128;
+constexpr std::size_t kMaxTextLength = 4096;
+constexpr std::size_t kMaxReportText = 64 * 1024;
+constexpr std::size_t kMaxDescription = 512;
+constexpr std::size_t kMaxConfigKeys = 2000;
+constexpr std::size_t kMaxParams = 64;
+
+std::int64_t nowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+Response jsonResponse(int status, const ordered_json& body) {
+  Response r;
+  r.status = status;
+  r.body = body.dump();
+  return r;
+}
+
+Response error(int status, const std::string& reason) {
+  return jsonResponse(status, ordered_json{{"error", reason}});
+}
+
+std::vector<std::string> split(const std::string& text, char by) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find(by, start);
+    parts.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+bool parseInteger(const std::string& text, std::int64_t& out) {
+  if (text.empty() || text.size() > 19) return false;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+/// A query parameter as a whole number in [low, high]; `fallback` when absent. False on a value
+/// that is present but not such a number.
+bool queryInt(const std::string& query, const std::string& name, std::int64_t low,
+              std::int64_t high, std::int64_t fallback, std::int64_t& out) {
+  out = fallback;
+  if (query.empty()) return true;
+  for (const auto& pair : split(query, '&')) {
+    const std::size_t eq = pair.find('=');
+    if (pair.substr(0, eq) != name) continue;
+    if (eq == std::string::npos) return false;
+    if (!parseInteger(pair.substr(eq + 1), out)) return false;
+    if (out < low || out > high) return false;
+  }
+  return true;
+}
+
+/// Text the server keeps: not empty, not too long, no control characters.
+bool plainText(const std::string& text, std::size_t maxLength, bool allowEmpty = false) {
+  if (text.size() > maxLength || (!allowEmpty && text.empty())) return false;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
+/// Identifiers (achievements, event names, config keys): letters, digits and "_.-".
+bool identifier(const std::string& text) {
+  if (text.empty() || text.size() > kMaxNameLength) return false;
+  for (char c : text)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+          c == '.' || c == '-'))
+      return false;
+  return true;
+}
+
+/// Rejects nesting deeper than `kMaxJsonDepth` before the parser sees the text.
+bool shallowJson(const std::string& text) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    if (c == '"') inString = true;
+    if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return false;
+    }
+    if (c == ']' || c == '}') --depth;
+  }
+  return true;
+}
+
+/// Parses a request body; the reason in `why` when it is not JSON.
+std::optional<json> parseBody(const std::string& body, std::string& why) {
+  if (!shallowJson(body)) {
+    why = "JSON nested too deeply";
+    return std::nullopt;
+  }
+  json value = json::parse(body, nullptr, false);
+  if (value.is_discarded()) {
+    why = "malformed JSON";
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool int32Value(const json& v) {
+  if (!v.is_number_integer()) return false;
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= 0x7fffffffu;
+  const auto n = v.get<std::int64_t>();
+  return n >= std::numeric_limits<std::int32_t>::min() &&
+         n <= std::numeric_limits<std::int32_t>::max();
+}
+
+/// "L12" sorts by its number, after it other names alphabetically.
+bool levelBefore(const std::string& a, const std::string& b) {
+  auto number = [](const std::string& s) -> std::int64_t {
+    std::int64_t n = 0;
+    if (s.size() > 1 && s[0] == 'L' && parseInteger(s.substr(1), n)) return n;
+    return std::numeric_limits<std::int64_t>::max();
+  };
+  const auto na = number(a), nb = number(b);
+  if (na != nb) return na < nb;
+  return a < b;
+}
+
+/// Standard base64 with padding; nullopt on anything else.
+std::optional<std::string> decodeBase64(const std::string& text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::size_t padding = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '+' || c == '/';
+    if (c == '=' && i + 2 >= text.size() && (i + 1 == text.size() || text[i + 1] == '=')) {
+      ++padding;
+      continue;
+    }
+    if (!letter || padding > 0) return std::nullopt;
+  }
+  std::string out(text.size() / 4 * 3, '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(text.data()),
+                                static_cast<int>(text.size()));
+  if (n < 0) return std::nullopt;
+  out.resize(static_cast<std::size_t>(n) - padding);
+  return out;
+}
+
+std::string quotedVersion(std::int64_t v) {
+  return "\"" + std::to_string(v) + "\"";
+}
+
+Response savedGameResponse(int status, const SavedGame& g) {
+  Response r;
+  r.status = status;
+  r.contentType = "application/octet-stream";
+  r.body = g.bytes;
+  r.headers = {{"ETag", quotedVersion(g.version)},
+               {"X-Played-Seconds", std::to_string(g.playedSeconds)},
+               {"X-Description", g.description},
+               {"X-Updated-At", std::to_string(g.updatedAt)}};
+  return r;
+}
+
+struct Route {
+  enum Kind {
+    kNone,
+    kHealth,
+    kPlayers,
+    kSavedGame,
+    kAchievements,
+    kAchievement,
+    kPlayerMessages,
+    kConfig,
+    kEvents,
+    kStatsLevels,
+    kReports,
+    kReportReplay,
+    kMessages
+  } kind = kNone;
+  std::string playerId;
+  std::int64_t reportId = 0;
+  std::string achievement;
+  std::vector<std::string> methods;
+};
+
+Route findRoute(const std::string& path) {
+  Route r;
+  if (path.rfind("/v1/", 0) != 0) return r;
+  const auto parts = split(path.substr(4), '/');
+  const auto n = parts.size();
+  auto set = [&](Route::Kind kind, std::vector<std::string> methods) {
+    r.kind = kind;
+    r.methods = std::move(methods);
+  };
+  if (n == 1 && parts[0] == "health") set(Route::kHealth, {"GET"});
+  if (n == 1 && parts[0] == "players") set(Route::kPlayers, {"POST"});
+  if (n == 1 && parts[0] == "config") set(Route::kConfig, {"GET", "PUT"});
+  if (n == 1 && parts[0] == "events") set(Route::kEvents, {"POST"});
+  if (n == 1 && parts[0] == "reports") set(Route::kReports, {"GET", "POST"});
+  if (n == 1 && parts[0] == "messages") set(Route::kMessages, {"POST"});
+  if (n == 2 && parts[0] == "stats" && parts[1] == "levels") set(Route::kStatsLevels, {"GET"});
+  if (n == 3 && parts[0] == "reports" && parts[2] == "replay" &&
+      parseInteger(parts[1], r.reportId) && r.reportId > 0)
+    set(Route::kReportReplay, {"GET"});
+  if (n >= 3 && parts[0] == "players" && isPlayerId(parts[1])) {
+    r.playerId = parts[1];
+    if (n == 3 && parts[2] == "saved-game") set(Route::kSavedGame, {"GET", "PUT"});
+    if (n == 3 && parts[2] == "achievements") set(Route::kAchievements, {"GET"});
+    if (n == 3 && parts[2] == "messages") set(Route::kPlayerMessages, {"GET"});
+    if (n == 4 && parts[2] == "achievements" && !parts[3].empty()) {
+      set(Route::kAchievement, {"POST"});
+      r.achievement = parts[3];
+    }
+  }
+  return r;
+}
+
+/// The token of an "Authorization: Bearer ..." header, empty when there is none.
+std::string bearerToken(const std::string& header) {
+  static const std::string kPrefix = "Bearer ";
+  if (header.size() <= kPrefix.size() || header.compare(0, kPrefix.size(), kPrefix) != 0) return {};
+  std::string token = header.substr(kPrefix.size());
+  while (!token.empty() && token.back() == ' ') token.pop_back();
+  return token;
+}
+
+std::string queryOf(const std::string& target) {
+  const std::size_t q = target.find('?');
+  return q == std::string::npos ? std::string() : target.substr(q + 1);
+}
+
+ordered_json messageJson(const Message& m) {
+  ordered_json out = {{"id", m.id}, {"sent_at", m.sentAt}, {"to_all", m.playerId.empty()}};
+  const json payload = json::parse(m.payloadJson, nullptr, false);
+  if (payload.is_object())
+    for (auto it = payload.begin(); it != payload.end(); ++it) out[it.key()] = *it;
+  return out;
+}
+
+Response messagesResponse(const std::vector<Message>& list, std::int64_t after) {
+  ordered_json items = ordered_json::array();
+  std::int64_t next = after;
+  for (const auto& m : list) {
+    items.push_back(messageJson(m));
+    next = std::max(next, m.id);
+  }
+  return jsonResponse(200, ordered_json{{"messages", items}, {"next", next}});
+}
+
+}  // namespace
+
+std::string targetPath(const std::string& target) {
+  return target.substr(0, target.find('?'));
+}
+
+Api::Api(Storage& storage, std::string adminTokenHash, ApiLimits limits)
+    : storage_(storage),
+      adminTokenHash_(std::move(adminTokenHash)),
+      limits_(limits),
+      rateLimiter_(limits.requestsPerSecond, limits.burst) {}
+
+std::size_t Api::bodyLimit(const std::string& target) const {
+  const Route r = findRoute(targetPath(target));
+  return r.kind == Route::kSavedGame ? limits_.maxSavedGameBytes : limits_.maxBodyBytes;
+}
+
+Response Api::handle(const Request& request) noexcept {
+  try {
+    return route(request);
+  } catch (const StorageError&) {
+    return error(500, "storage unavailable");
+  } catch (const std::exception&) {
+    return error(500, "internal error");
+  }
+}
+
+Response Api::poll(const LongPoll& p) noexcept {
+  try {
+    const auto list = storage_.messages(p.playerId, p.after, p.limit);
+    Response r = messagesResponse(list, p.after);
+    if (list.empty() && std::chrono::steady_clock::now() < p.deadline) r.longPoll = p;
+    return r;
+  } catch (const StorageError&) {
+    return error(500, "storage unavailable");
+  } catch (const std::exception&) {
+    return error(500, "internal error");
+  }
+}
+
+Api::Caller Api::identify(const Request& r) {
+  Caller c;
+  const std::string token = bearerToken(r.authorization);
+  c.hadToken = !token.empty();
+  if (token.empty()) {
+    c.rateKey = "a:" + r.client;
+    return c;
+  }
+  const std::string hash = tokenHash(token);
+  if (!adminTokenHash_.empty() && sameSecret(hash, adminTokenHash_)) {
+    c.admin = true;
+    c.rateKey = "admin";
+    return c;
+  }
+  if (auto player = storage_.playerForToken(hash)) {
+    c.playerId = *player;
+    c.rateKey = "t:" + hash;
+    return c;
+  }
+  // An unknown token counts against its address, so guessing tokens is rate-limited too.
+  c.rateKey = "a:" + r.client;
+  return c;
+}
+
+Response Api::route(const Request& r) {
+  const std::string path = targetPath(r.target);
+  const Route route = findRoute(path);
+  if (route.kind == Route::kNone) return error(404, "unknown path");
+  if (std::find(route.methods.begin(), route.methods.end(), r.method) == route.methods.end()) {
+    Response out = error(405, "method not allowed");
+    std::string allow;
+    for (const auto& m : route.methods) allow += (allow.empty() ? "" : ", ") + m;
+    out.headers.emplace_back("Allow", allow);
+    return out;
+  }
+  if (r.body.size() > bodyLimit(r.target)) return error(413, "body too large");
+
+  enum class Access { kPublic, kAnyPlayer, kOwner, kAdmin };
+  Access access = Access::kPublic;
+  switch (route.kind) {
+    case Route::kSavedGame:
+    case Route::kAchievements:
+    case Route::kAchievement:
+    case Route::kPlayerMessages:
+      access = Access::kOwner;
+      break;
+    case Route::kEvents:
+      access = Access::kAnyPlayer;
+      break;
+    case Route::kConfig:
+      access = r.method == "GET" ? Access::kPublic : Access::kAdmin;
+      break;
+    case Route::kReports:
+      access = r.method == "GET" ? Access::kAdmin : Access::kAnyPlayer;
+      break;
+    case Route::kStatsLevels:
+    case Route::kMessages:
+    case Route::kReportReplay:
+      access = Access::kAdmin;
+      break;
+    default:
+      break;
+  }
+
+  const Caller caller = identify(r);
+  if (!rateLimiter_.allow(caller.rateKey)) {
+    Response out = error(429, "too many requests");
+    out.headers.emplace_back("Retry-After", "1");
+    return out;
+  }
+  if (access != Access::kPublic) {
+    const bool known = caller.admin || !caller.playerId.empty();
+    if (!caller.hadToken)
+      return error(401, access == Access::kAdmin ? "the admin token is required"
+                                                 : "a player token is required");
+    if (access == Access::kAdmin) {
+      if (adminTokenHash_.empty()) return error(403, "admin calls are off: no admin token is set");
+      if (!caller.admin)
+        return known ? error(403, "not the admin token") : error(401, "unknown token");
+    } else {
+      if (!known) return error(401, "unknown token");
+      if (caller.playerId.empty()) return error(403, "a player token is required");
+      if (access == Access::kOwner && caller.playerId != route.playerId)
+        return error(403, "not this player's token");
+    }
+  }
+  const std::string query = queryOf(r.target);
+
+  switch (route.kind) {
+    case Route::kHealth:
+      return health();
+    case Route::kPlayers:
+      return createPlayer();
+    case Route::kSavedGame:
+      return r.method == "GET" ? readSavedGame(route.playerId) : writeSavedGame(r, route.playerId);
+    case Route::kAchievements:
+      return listAchievements(route.playerId);
+    case Route::kAchievement:
+      return unlockAchievement(route.playerId, route.achievement);
+    case Route::kPlayerMessages:
+      return readMessages(route.playerId, query);
+    case Route::kConfig:
+      return r.method == "GET" ? readConfig() : writeConfig(r);
+    case Route::kEvents:
+      return addEvents(r, caller.playerId);
+    case Route::kStatsLevels:
+      return levelStats();
+    case Route::kReports:
+      return r.method == "GET" ? listReports(query) : addReport(r, caller.playerId);
+    case Route::kReportReplay:
+      return reportReplay(route.reportId);
+    case Route::kMessages:
+      return sendMessage(r);
+    case Route::kNone:
+      break;
+  }
+  return error(404, "unknown path");
+}
+
+Response Api::health() {
+  return jsonResponse(200, ordered_json{{"ok", true}});
+}
+
+Response Api::createPlayer() {
+  const std::string id = newPlayerId();
+  const std::string token = newToken();
+  storage_.createPlayer(id, tokenHash(token), nowSeconds());
+  return jsonResponse(201, ordered_json{{"player_id", id}, {"token", token}});
+}
+
+Response Api::readSavedGame(const std::string& playerId) {
+  const auto g = storage_.readSavedGame(playerId);
+  if (!g) return error(404, "no saved game yet");
+  return savedGameResponse(200, *g);
+}
+
+Response Api::writeSavedGame(const Request& r, const std::string& playerId) {
+  if (r.body.empty()) return error(400, "the saved game is empty");
+  std::int64_t played = 0;
+  if (!r.playedSeconds || !parseInteger(*r.playedSeconds, played) || played < 0)
+    return error(400, "X-Played-Seconds must be a whole number of seconds");
+  const std::string description = r.description.value_or("");
+  if (!plainText(description, kMaxDescription, true))
+    return error(400, "X-Description is too long or holds control characters");
+  std::optional<std::int64_t> expected;
+  if (r.ifMatch) {
+    std::string v = *r.ifMatch;
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    std::int64_t n = 0;
+    if (!parseInteger(v, n) || n < 0) return error(400, "If-Match must name a version");
+    expected = n;
+  }
+  const auto result =
+      storage_.writeSavedGame(playerId, expected, r.body, played, description, nowSeconds());
+  if (!result.written) return savedGameResponse(409, result.current);
+  Response out = jsonResponse(200, ordered_json{{"version", result.current.version},
+                                                {"played_seconds", result.current.playedSeconds},
+                                                {"updated_at", result.current.updatedAt}});
+  out.headers.emplace_back("ETag", quotedVersion(result.current.version));
+  return out;
+}
+
+Response Api::listAchievements(const std::string& playerId) {
+  ordered_json items = ordered_json::array();
+  for (const auto& a : storage_.achievements(playerId))
+    items.push_back(ordered_json{{"id", a.id}, {"unlocked_at", a.unlockedAt}});
+  return jsonResponse(200, ordered_json{{"achievements", items}});
+}
+
+Response Api::unlockAchievement(const std::string& playerId, const std::string& achievement) {
+  if (!identifier(achievement))
+    return error(400, "an achievement id is 1 to 128 letters, digits, '_', '.' or '-'");
+  Achievement a;
+  const bool first = storage_.unlockAchievement(playerId, achievement, nowSeconds(), a);
+  return jsonResponse(first ? 201 : 200, ordered_json{{"id", a.id}, {"unlocked_at", a.unlockedAt}});
+}
+
+Response Api::readConfig() {
+  Response out;
+  std::string body = "{";
+  bool first = true;
+  for (const auto& [key, value] : storage_.config()) {
+    body += (first ? "" : ",") + json(key).dump() + ":" + value;
+    first = false;
+  }
+  out.body = body + "}";
+  return out;
+}
+
+Response Api::writeConfig(const Request& r) {
+  std::string why;
+  const auto body = parseBody(r.body, why);
+  if (!body) return error(400, why);
+  if (!body->is_object()) return error(400, "the configuration must be a JSON object");
+  if (body->size() > kMaxConfigKeys) return error(413, "too many configuration keys");
+  std::vector<std::pair<std::string, std::string>> values;
+  for (auto it = body->begin(); it != body->end(); ++it) {
+    if (!identifier(it.key())) return error(400, "bad configuration key: " + it.key());
+    const json& v = *it;
+    const bool ok = v.is_number() || v.is_boolean() ||
+                    (v.is_string() && v.get<std::string>().size() <= kMaxTextLength);
+    if (!ok)
+      return error(400, "configuration value of " + it.key() +
+                            " must be a number, "
+                            "a boolean or a short string");
+    values.emplace_back(it.key(), v.dump());
+  }
+  storage_.replaceConfig(values);
+  return jsonResponse(200, ordered_json{{"keys", values.size()}});
+}
+
+Response Api::addEvents(const Request& r, const std::string& playerId) {
+  std::string why;
+  const auto body = parseBody(r.body, why);
+  if (!body) return error(400, why);
+  if (!body->is_array()) return error(400, "events must be a JSON array");
+  if (body->size() > limits_.maxEventsPerBatch)
+    return error(413,
+                 "at most " + std::to_string(limits_.maxEventsPerBatch) + " events in one batch");
+  std::vector<Event> events;
+  for (std::size_t i = 0; i < body->size(); ++i) {
+    const json& e = (*body)[i];
+    const std::string where = "event " + std::to_string(i) + ": ";
+    if (!e.is_object()) return error(400, where + "must be an object");
+    const auto name = e.find("name");
+    if (name == e.end() || !name->is_string() || !identifier(name->get<std::string>()))
+      return error(400, where + "name must be letters, digits, '_', '.' or '-'");
+    const auto at = e.find("at");
+    if (at == e.end() || !at->is_number() || !std::isfinite(at->get<double>()) ||
+        at->get<double>() < 0)
+      return error(400, where + "at must be Unix seconds");
+    Event out;
+    out.name = name->get<std::string>();
+    out.at = at->get<double>();
+    json params = json::object();
+    if (const auto p = e.find("params"); p != e.end() && !p->is_null()) {
+      if (!p->is_object() || p->size() > kMaxParams)
+        return error(400, where + "params must be an object of at most 64 values");
+      for (auto it = p->begin(); it != p->end(); ++it) {
+        const bool ok = it->is_number_integer() ||
+                        (it->is_string() && it->get<std::string>().size() <= kMaxTextLength);
+        if (!ok || !identifier(it.key()))
+          return error(400, where + "param " + it.key() + " must be text or an integer");
+      }
+      params = *p;
+    }
+    if (const auto level = params.find("Level_Name"); level != params.end() && level->is_string())
+      out.level = level->get<std::string>();
+    out.paramsJson = params.dump();
+    events.push_back(std::move(out));
+  }
+  storage_.addEvents(playerId, events, nowSeconds());
+  return jsonResponse(200, ordered_json{{"stored", events.size()}});
+}
+
+Response Api::levelStats() {
+  auto stats = storage_.levelStats();
+  std::sort(stats.begin(), stats.end(),
+            [](const LevelStats& a, const LevelStats& b) { return levelBefore(a.level, b.level); });
+  ordered_json levels = ordered_json::array();
+  for (const auto& s : stats)
+    levels.push_back(ordered_json{{"level", s.level},
+                                  {"starts", s.starts},
+                                  {"restarts", s.restarts},
+                                  {"completions", s.completions},
+                                  {"losses", s.losses}});
+  return jsonResponse(200, ordered_json{{"levels", levels}});
+}
+
+Response Api::addReport(const Request& r, const std::string& playerId) {
+  std::string why;
+  const auto body = parseBody(r.body, why);
+  if (!body) return error(400, why);
+  if (!body->is_object()) return error(400, "a report must be a JSON object");
+  const auto text = body->find("reportData");
+  if (text == body->end() || !text->is_string() || text->get<std::string>().empty() ||
+      text->get<std::string>().size() > kMaxReportText)
+    return error(400, "reportData must be a text of 1 to 65536 bytes");
+  ordered_json report = {{"reportData", *text}};
+  for (const char* field : {"maxLevelReached", "totalAdsWatched", "totalInter", "totalReward",
+                            "coins", "playedGames", "totalUsedKeys"}) {
+    const auto v = body->find(field);
+    if (v == body->end() || !int32Value(*v))
+      return error(400, std::string(field) + " must be a 32-bit integer");
+    report[field] = *v;
+  }
+  std::string replay;
+  if (const auto v = body->find("replay"); v != body->end() && !v->is_null()) {
+    if (!v->is_string()) return error(400, "replay must be a base64 text");
+    const auto decoded = decodeBase64(v->get_ref<const std::string&>());
+    if (!decoded) return error(400, "replay must be a base64 text");
+    if (decoded->size() > limits_.maxReplayBytes)
+      return error(413, "replay larger than " + std::to_string(limits_.maxReplayBytes) + " bytes");
+    replay = *decoded;
+  }
+  const std::int64_t now = nowSeconds();
+  const std::int64_t id = storage_.addReport(playerId, report.dump(), replay, now);
+  return jsonResponse(201, ordered_json{{"id", id}, {"received_at", now}});
+}
+
+Response Api::listReports(const std::string& query) {
+  std::int64_t after = 0, limit = 0;
+  if (!queryInt(query, "after", 0, std::numeric_limits<std::int64_t>::max(), 0, after))
+    return error(400, "after must be a report id");
+  if (!queryInt(query, "limit", 1, 1000, 100, limit)) return error(400, "limit is 1 to 1000");
+  ordered_json items = ordered_json::array();
+  std::int64_t next = after;
+  for (const auto& rep : storage_.reports(after, static_cast<int>(limit))) {
+    items.push_back(ordered_json{{"id", rep.id},
+                                 {"player_id", rep.playerId},
+                                 {"received_at", rep.receivedAt},
+                                 {"replay_bytes", rep.replayBytes},
+                                 {"report", ordered_json::parse(rep.reportJson, nullptr, false)}});
+    next = std::max(next, rep.id);
+  }
+  return jsonResponse(200, ordered_json{{"reports", items}, {"next", next}});
+}
+
+Response Api::reportReplay(std::int64_t reportId) {
+  const auto replay = storage_.reportReplay(reportId);
+  if (!replay) return error(404, "no such report or it has no replay");
+  Response out;
+  out.contentType = "application/octet-stream";
+  out.body = *replay;
+  return out;
+}
+
+Response Api::readMessages(const std::string& playerId, const std::string& query) {
+  std::int64_t after = 0, wait = 0, limit = 0;
+  if (!queryInt(query, "after", 0, std::numeric_limits<std::int64_t>::max(), 0, after))
+    return error(400, "after must be a message id");
+  if (!queryInt(query, "wait", 0, limits_.maxWaitSeconds, 0, wait))
+    return error(400, "wait is 0 to " + std::to_string(limits_.maxWaitSeconds) + " seconds");
+  if (!queryInt(query, "limit", 1, 100, 100, limit)) return error(400, "limit is 1 to 100");
+  LongPoll p;
+  p.playerId = playerId;
+  p.after = after;
+  p.limit = static_cast<int>(limit);
+  p.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
+  return poll(p);
+}
+
+Response Api::sendMessage(const Request& r) {
+  std::string why;
+  const auto body = parseBody(r.body, why);
+  if (!body) return error(400, why);
+  if (!body->is_object()) return error(400, "a message must be a JSON object");
+  const auto to = body->find("to");
+  if (to == body->end() || !to->is_string()) return error(400, "to must be a player id or \"all\"");
+  const std::string target = to->get<std::string>();
+  if (target != "all" && !isPlayerId(target))
+    return error(400, "to must be a player id or \"all\"");
+  ordered_json payload = ordered_json::object();
+  for (const char* field : {"title", "body"}) {
+    const auto v = body->find(field);
+    if (v == body->end()) continue;
+    if (!v->is_string() || v->get<std::string>().size() > kMaxTextLength)
+      return error(400, std::string(field) + " must be a text");
+    payload[field] = *v;
+  }
+  if (const auto data = body->find("data"); data != body->end()) {
+    if (!data->is_object() || data->size() > kMaxParams)
+      return error(400, "data must be an object of at most 64 texts");
+    for (auto it = data->begin(); it != data->end(); ++it)
+      if (!it->is_string() || it->get<std::string>().size() > kMaxTextLength || it.key().empty() ||
+          it.key().size() > kMaxNameLength)
+        return error(400, "data values must be texts");
+    payload["data"] = *data;
+  }
+  if (payload.empty()) return error(400, "a message needs a title, a body or data");
+  if (target != "all" && !storage_.playerExists(target)) return error(404, "no such player");
+  const std::int64_t now = nowSeconds();
+  const std::int64_t id = storage_.addMessage(target == "all" ? "" : target, payload.dump(), now);
+  if (onMessage) onMessage();
+  return jsonResponse(201, ordered_json{{"id", id}, {"sent_at", now}});
+}
+
+}  // namespace mir::server

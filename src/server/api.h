@@ -1,0 +1,110 @@
+#pragma once
+// The server's API: routes, checks and answers, apart from the HTTP transport. A request is
+// checked in this order before it reaches storage: path (404), method (405), body
+// size (413), rate limit (429, per caller), token (401/403), content (400). Never throws.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/rate_limiter.h"
+#include "server/storage.h"
+
+namespace mir::server {
+
+/// The parts of an HTTP request the API reads.
+struct Request {
+  std::string method;         ///< "GET", "PUT", ...
+  std::string target;         ///< path and query, "/v1/reports?after=3"
+  std::string authorization;  ///< the Authorization header, empty when absent
+  std::optional<std::string> ifMatch;
+  std::optional<std::string> playedSeconds;  ///< X-Played-Seconds
+  std::optional<std::string> description;    ///< X-Description
+  std::string body;
+  std::string client;  ///< the caller's address, the rate-limit key of calls without a token
+};
+
+/// A long poll that found no message yet: the transport waits until a message is sent or the
+/// deadline passes, then asks Api::poll again.
+struct LongPoll {
+  std::string playerId;
+  std::int64_t after = 0;
+  int limit = 100;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+struct Response {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::optional<LongPoll> longPoll;
+};
+
+struct ApiLimits {
+  std::size_t maxBodyBytes = 1 << 20;         ///< any request body
+  std::size_t maxSavedGameBytes = 256 << 10;  ///< a saved game
+  std::size_t maxEventsPerBatch = 500;
+  std::size_t maxReplayBytes = 512 << 10;  ///< a report's attached replay, decoded
+  int maxWaitSeconds = 60;                 ///< longest long poll
+  double requestsPerSecond = 20;           ///< per token or address; 0 turns limits off
+  double burst = 60;
+};
+
+class Api {
+ public:
+  /// `adminTokenHash` empty: the admin calls answer 403.
+  Api(Storage& storage, std::string adminTokenHash, ApiLimits limits);
+
+  [[nodiscard]] Response handle(const Request& request) noexcept;
+  /// The messages of a long poll now: the answer, with `longPoll` set again while there are
+  /// none and the deadline has not passed.
+  [[nodiscard]] Response poll(const LongPoll& poll) noexcept;
+  /// The largest body a request to `target` may carry (the transport answers 413 above it).
+  [[nodiscard]] std::size_t bodyLimit(const std::string& target) const;
+  [[nodiscard]] const ApiLimits& limits() const { return limits_; }
+
+  /// Called after a message was stored, to wake the long polls.
+  std::function<void()> onMessage;
+
+ private:
+  Response route(const Request& request);
+  /// Who sent a request: the admin, a player, or nobody known (then keyed by address).
+  struct Caller {
+    bool hadToken = false;
+    bool admin = false;
+    std::string playerId;
+    std::string rateKey;
+  };
+  Caller identify(const Request& r);
+
+  Response health();
+  Response createPlayer();
+  Response readSavedGame(const std::string& playerId);
+  Response writeSavedGame(const Request& r, const std::string& playerId);
+  Response listAchievements(const std::string& playerId);
+  Response unlockAchievement(const std::string& playerId, const std::string& achievement);
+  Response readConfig();
+  Response writeConfig(const Request& r);
+  Response addEvents(const Request& r, const std::string& playerId);
+  Response levelStats();
+  Response addReport(const Request& r, const std::string& playerId);
+  Response listReports(const std::string& query);
+  Response reportReplay(std::int64_t reportId);
+  Response readMessages(const std::string& playerId, const std::string& query);
+  Response sendMessage(const Request& r);
+
+  Storage& storage_;
+  std::string adminTokenHash_;
+  ApiLimits limits_;
+  RateLimiter rateLimiter_;
+};
+
+/// The path of a request target without its query.
+[[nodiscard]] std::string targetPath(const std::string& target);
+
+}  // namespace mir::server

@@ -1,0 +1,339 @@
+// <utility> first: Boost 1.74's awaitable.hpp uses std::exchange without including it.
+#include <utility>
+
+#include "server/http_server.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+
+#include "server/api.h"
+
+namespace mir::server {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+
+namespace {
+
+constexpr std::size_t kHeaderLimit = 16 * 1024;
+constexpr auto kPollRecheck = std::chrono::seconds(2);
+
+struct Session {
+  explicit Session(tcp::socket s) : stream(std::move(s)) {}
+  beast::tcp_stream stream;
+  bool busy = false;  ///< a request is being read or answered; touched on the session's strand
+};
+
+}  // namespace
+
+struct HttpServer::Impl {
+  Impl(Api& a, HttpServerOptions o)
+      : api(a),
+        options(std::move(o)),
+        ioc(std::max(1, options.threads)),
+        acceptor(ioc),
+        signals(ioc) {}
+
+  Api& api;
+  HttpServerOptions options;
+  net::io_context ioc;
+  tcp::acceptor acceptor;
+  net::signal_set signals;
+  std::atomic<bool> stopping{false};
+  std::atomic<std::uint64_t> messageGeneration{0};
+
+  std::mutex mutex;
+  std::set<std::shared_ptr<Session>> sessions;
+  std::set<std::shared_ptr<net::steady_timer>> waiters;
+  std::condition_variable stopped;
+  bool stopRequested = false;
+  bool finished = false;
+
+  void log(const std::string& line) {
+    if (options.log) options.log(line);
+  }
+
+  void wakeWaiters() {
+    ++messageGeneration;
+    std::lock_guard lock(mutex);
+    for (const auto& t : waiters) net::post(t->get_executor(), [t] { t->cancel(); });
+  }
+
+  void requestStop() {
+    if (stopping.exchange(true)) return;
+    net::post(ioc, [this] {
+      beast::error_code ec;
+      acceptor.close(ec);
+      signals.cancel(ec);
+    });
+    {
+      std::lock_guard lock(mutex);
+      for (const auto& s : sessions)
+        net::post(s->stream.get_executor(), [s] {
+          if (!s->busy) {
+            beast::error_code ec;
+            s->stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+            s->stream.socket().close(ec);
+          }
+        });
+      for (const auto& t : waiters) net::post(t->get_executor(), [t] { t->cancel(); });
+      stopRequested = true;
+    }
+    stopped.notify_all();
+  }
+
+  net::awaitable<void> acceptLoop() {
+    for (;;) {
+      beast::error_code ec;
+      tcp::socket socket = co_await acceptor.async_accept(
+          net::make_strand(ioc), net::redirect_error(net::use_awaitable, ec));
+      if (stopping) break;
+      if (ec) {
+        // Out of descriptors or a connection reset before it was taken: wait a moment.
+        net::steady_timer pause(ioc, std::chrono::milliseconds(50));
+        co_await pause.async_wait(net::redirect_error(net::use_awaitable, ec));
+        continue;
+      }
+      socket.set_option(tcp::no_delay(true), ec);
+      auto executor = socket.get_executor();
+      net::co_spawn(executor, serve(std::make_shared<Session>(std::move(socket))), net::detached);
+    }
+  }
+
+  template <class Message>
+  net::awaitable<bool> write(Session& s, Message& message) {
+    beast::error_code ec;
+    s.stream.expires_after(options.idleTimeout);
+    co_await http::async_write(s.stream, message, net::redirect_error(net::use_awaitable, ec));
+    co_return !ec;
+  }
+
+  /// Answers with a one-line JSON error and closes the connection afterwards.
+  net::awaitable<void> refuse(Session& s, http::status status, const std::string& reason,
+                              const std::string& method, const std::string& path,
+                              std::chrono::steady_clock::time_point start) {
+    http::response<http::string_body> res{status, 11};
+    res.set(http::field::content_type, "application/json");
+    res.body() = "{\"error\":\"" + reason + "\"}";
+    res.keep_alive(false);
+    res.prepare_payload();
+    co_await write(s, res);
+    logLine(method, path, static_cast<int>(status), start);
+  }
+
+  void logLine(const std::string& method, const std::string& path, int status,
+               std::chrono::steady_clock::time_point start) {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    log(method + " " + path + " " + std::to_string(status) + " " + std::to_string(us) + "us");
+  }
+
+  /// Waits for a message or the poll's deadline, whichever is first, without holding a thread.
+  net::awaitable<Response> longPoll(Response response) {
+    auto executor = co_await net::this_coro::executor;
+    while (response.longPoll && !stopping) {
+      const LongPoll poll = *response.longPoll;
+      const std::uint64_t generation = messageGeneration;
+      auto timer = std::make_shared<net::steady_timer>(executor);
+      timer->expires_at(std::min(poll.deadline, std::chrono::steady_clock::now() + kPollRecheck));
+      {
+        std::lock_guard lock(mutex);
+        waiters.insert(timer);
+      }
+      if (generation == messageGeneration && !stopping) {
+        beast::error_code ec;
+        co_await timer->async_wait(net::redirect_error(net::use_awaitable, ec));
+      }
+      {
+        std::lock_guard lock(mutex);
+        waiters.erase(timer);
+      }
+      response = api.poll(poll);
+    }
+    response.longPoll.reset();
+    co_return response;
+  }
+
+  net::awaitable<void> serve(std::shared_ptr<Session> session) {
+    {
+      std::lock_guard lock(mutex);
+      sessions.insert(session);
+    }
+    try {
+      co_await serveRequests(*session);
+    } catch (const std::exception&) {
+      // A connection that fails in an unexpected way is dropped; the server goes on.
+    }
+    beast::error_code ec;
+    session->stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+    session->stream.socket().close(ec);
+    std::lock_guard lock(mutex);
+    sessions.erase(session);
+  }
+
+  net::awaitable<void> serveRequests(Session& s) {
+    beast::flat_buffer buffer;
+    beast::error_code ec;
+    const std::string client = s.stream.socket().remote_endpoint(ec).address().to_string();
+    for (;;) {
+      s.busy = false;
+      if (stopping) co_return;
+      http::request_parser<http::string_body> parser;
+      parser.header_limit(kHeaderLimit);
+      // The limit of the request's path is set once its header is read.
+      parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+      s.stream.expires_after(options.idleTimeout);
+      co_await http::async_read_header(s.stream, buffer, parser,
+                                       net::redirect_error(net::use_awaitable, ec));
+      const auto start = std::chrono::steady_clock::now();
+      s.busy = true;
+      if (ec == http::error::header_limit) {
+        co_await refuse(s, http::status::request_header_fields_too_large, "headers too large", "-",
+                        "-", start);
+        co_return;
+      }
+      if (ec) {
+        // A closed, idle or stopped connection, or one that does not speak HTTP.
+        if (ec != http::error::end_of_stream && ec != net::error::eof &&
+            ec != beast::error::timeout && ec != net::error::operation_aborted &&
+            ec != net::error::connection_reset && ec != net::error::bad_descriptor)
+          co_await refuse(s, http::status::bad_request, "malformed request", "-", "-", start);
+        co_return;
+      }
+      auto& header = parser.get();
+      const std::string method(header.method_string());
+      const std::string target(header.target());
+      const std::string path = targetPath(target);
+      const std::size_t limit = api.bodyLimit(target);
+      if (parser.content_length() && *parser.content_length() > limit) {
+        co_await refuse(s, http::status::payload_too_large, "body too large", method, path, start);
+        co_return;
+      }
+      parser.body_limit(limit);
+      if (beast::iequals(header[http::field::expect], "100-continue")) {
+        http::response<http::empty_body> go{http::status::continue_, 11};
+        if (!co_await write(s, go)) co_return;
+      }
+      co_await http::async_read(s.stream, buffer, parser,
+                                net::redirect_error(net::use_awaitable, ec));
+      if (ec == http::error::body_limit) {
+        co_await refuse(s, http::status::payload_too_large, "body too large", method, path, start);
+        co_return;
+      }
+      if (ec) {
+        // A client that went away mid-body: nothing of the request was handled.
+        if (ec != http::error::partial_message && ec != beast::error::timeout &&
+            ec != net::error::eof && ec != net::error::connection_reset &&
+            ec != net::error::operation_aborted)
+          co_await refuse(s, http::status::bad_request, "malformed request", method, path, start);
+        co_return;
+      }
+
+      auto& message = parser.get();
+      Request request;
+      request.method = method;
+      request.target = target;
+      request.client = client;
+      request.authorization = std::string(message[http::field::authorization]);
+      if (auto it = message.find(http::field::if_match); it != message.end())
+        request.ifMatch = std::string(it->value());
+      if (auto it = message.find("X-Played-Seconds"); it != message.end())
+        request.playedSeconds = std::string(it->value());
+      if (auto it = message.find("X-Description"); it != message.end())
+        request.description = std::string(it->value());
+      request.body = std::move(message.body());
+      const bool keepAlive = message.keep_alive();
+
+      Response response = api.handle(request);
+      if (response.longPoll) response = co_await longPoll(std::move(response));
+
+      http::response<http::string_body> res{static_cast<http::status>(response.status), 11};
+      res.set(http::field::content_type, response.contentType);
+      for (const auto& [name, value] : response.headers) res.set(name, value);
+      res.body() = std::move(response.body);
+      res.keep_alive(keepAlive && !stopping);
+      res.prepare_payload();
+      const bool sent = co_await write(s, res);
+      logLine(method, path, response.status, start);
+      if (!sent || !res.keep_alive()) co_return;
+    }
+  }
+};
+
+HttpServer::HttpServer(Api& api, HttpServerOptions options)
+    : impl_(std::make_unique<Impl>(api, std::move(options))) {
+  auto& i = *impl_;
+  beast::error_code ec;
+  const auto address = net::ip::make_address(i.options.host, ec);
+  if (ec) throw std::runtime_error("bad listen address: " + i.options.host);
+  const tcp::endpoint endpoint(address, i.options.port);
+  i.acceptor.open(endpoint.protocol(), ec);
+  if (!ec) i.acceptor.set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec) i.acceptor.bind(endpoint, ec);
+  if (!ec) i.acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (ec)
+    throw std::runtime_error("cannot listen on " + i.options.host + ":" +
+                             std::to_string(i.options.port) + ": " + ec.message());
+  api.onMessage = [&i] { i.wakeWaiters(); };
+}
+
+HttpServer::~HttpServer() = default;
+
+unsigned short HttpServer::port() const {
+  beast::error_code ec;
+  return impl_->acceptor.local_endpoint(ec).port();
+}
+
+std::string HttpServer::address() const {
+  beast::error_code ec;
+  const auto endpoint = impl_->acceptor.local_endpoint(ec);
+  const auto a = endpoint.address();
+  return (a.is_v6() ? "[" + a.to_string() + "]" : a.to_string()) + ":" +
+         std::to_string(endpoint.port());
+}
+
+void HttpServer::stop() {
+  impl_->requestStop();
+}
+
+void HttpServer::run() {
+  auto& i = *impl_;
+  if (i.options.handleSignals) {
+    i.signals.add(SIGINT);
+    i.signals.add(SIGTERM);
+    i.signals.async_wait([&i](const beast::error_code& ec, int) {
+      if (!ec) i.requestStop();
+    });
+  }
+  net::co_spawn(i.ioc, i.acceptLoop(), net::detached);
+  // Past the grace time after a stop, requests still running are cut off.
+  std::thread watchdog([&i] {
+    std::unique_lock lock(i.mutex);
+    i.stopped.wait(lock, [&] { return i.stopRequested || i.finished; });
+    if (i.finished) return;
+    if (!i.stopped.wait_for(lock, i.options.stopGrace, [&] { return i.finished; })) i.ioc.stop();
+  });
+  std::vector<std::thread> threads;
+  for (int t = 1; t < i.options.threads; ++t) threads.emplace_back([&i] { i.ioc.run(); });
+  i.ioc.run();
+  for (auto& t : threads) t.join();
+  {
+    std::lock_guard lock(i.mutex);
+    i.finished = true;
+  }
+  i.stopped.notify_all();
+  watchdog.join();
+}
+
+}  // namespace mir::server

@@ -1,0 +1,46 @@
+#pragma once
+// The HTTP transport of the server (Boost.Beast on Asio): keep-alive connections, body limits,
+// long polls that hold no thread, one log line per request, and a stop that finishes the
+// requests in flight.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace mir::server {
+
+class Api;
+
+struct HttpServerOptions {
+  std::string host = "127.0.0.1";
+  unsigned short port = 0;  ///< 0: any free port
+  int threads = 4;          ///< threads that run requests (storage calls block one of them)
+  std::chrono::seconds idleTimeout{30};  ///< a connection idle or sending this long is closed
+  std::chrono::seconds stopGrace{15};    ///< longest wait for requests in flight at a stop
+  std::function<void(const std::string&)> log;  ///< request lines; empty: none
+  bool handleSignals = false;                   ///< stop on SIGTERM and SIGINT
+};
+
+class HttpServer {
+ public:
+  /// Binds the address at once; throws std::runtime_error with a one-line reason.
+  HttpServer(Api& api, HttpServerOptions options);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  /// "HOST:PORT" the server listens on (the real port when 0 was asked).
+  [[nodiscard]] std::string address() const;
+  [[nodiscard]] unsigned short port() const;
+  /// Serves until stop() (or a signal) and the requests in flight are done.
+  void run();
+  /// Stops accepting, answers waiting long polls, closes idle connections. Any thread.
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mir::server

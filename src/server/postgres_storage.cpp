@@ -1,0 +1,518 @@
+#include "server/postgres_storage.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <map>
+
+namespace mir::server {
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS players (
+  id TEXT PRIMARY KEY,
+  token_hash TEXT NOT NULL UNIQUE,
+  created_at BIGINT NOT NULL,
+  first_message BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS saved_games (
+  player_id TEXT PRIMARY KEY REFERENCES players(id),
+  version BIGINT NOT NULL,
+  bytes BYTEA NOT NULL,
+  played_seconds BIGINT NOT NULL,
+  description TEXT NOT NULL,
+  updated_at BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS achievements (
+  player_id TEXT NOT NULL REFERENCES players(id),
+  achievement TEXT NOT NULL,
+  unlocked_at BIGINT NOT NULL,
+  PRIMARY KEY (player_id, achievement)
+);
+CREATE TABLE IF NOT EXISTS config (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS events (
+  id BIGSERIAL PRIMARY KEY,
+  player_id TEXT NOT NULL REFERENCES players(id),
+  name TEXT NOT NULL,
+  level TEXT NOT NULL,
+  params TEXT NOT NULL,
+  at DOUBLE PRECISION NOT NULL,
+  received_at BIGINT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS events_by_name_level ON events (name, level);
+CREATE TABLE IF NOT EXISTS reports (
+  id BIGSERIAL PRIMARY KEY,
+  player_id TEXT NOT NULL REFERENCES players(id),
+  received_at BIGINT NOT NULL,
+  report TEXT NOT NULL,
+  replay BYTEA
+);
+CREATE TABLE IF NOT EXISTS messages (
+  id BIGSERIAL PRIMARY KEY,
+  player_id TEXT REFERENCES players(id),
+  sent_at BIGINT NOT NULL,
+  payload TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS messages_by_player ON messages (player_id, id);
+)sql";
+
+/// A parameter of a statement: text, or bytes sent as binary.
+struct Param {
+  std::string value;
+  bool null = false;
+  bool binary = false;
+};
+
+Param text(std::string v) {
+  return {std::move(v), false, false};
+}
+Param number(std::int64_t v) {
+  return {std::to_string(v), false, false};
+}
+Param real(double v) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return {std::string(buffer, ec == std::errc() ? end : buffer), false, false};
+}
+Param bytes(std::string v) {
+  return {std::move(v), false, true};
+}
+Param null() {
+  return {{}, true, false};
+}
+
+/// A query's result, freed at the end of its scope.
+class Result {
+ public:
+  explicit Result(PGresult* r) : r_(r) {}
+  ~Result() { PQclear(r_); }
+  Result(Result&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  Result& operator=(Result&&) = delete;
+
+  [[nodiscard]] int rows() const { return PQntuples(r_); }
+  [[nodiscard]] bool ok() const {
+    const auto st = PQresultStatus(r_);
+    return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+  }
+  [[nodiscard]] std::string error() const {
+    const std::string m = r_ ? PQresultErrorMessage(r_) : "no result";
+    return m.substr(0, m.find('\n'));
+  }
+  [[nodiscard]] std::string text(int row, int column) const {
+    return std::string(PQgetvalue(r_, row, column),
+                       static_cast<std::size_t>(PQgetlength(r_, row, column)));
+  }
+  [[nodiscard]] bool isNull(int row, int column) const { return PQgetisnull(r_, row, column) != 0; }
+  [[nodiscard]] std::int64_t integer(int row, int column) const {
+    std::int64_t v = 0;
+    const char* p = PQgetvalue(r_, row, column);
+    std::from_chars(p, p + PQgetlength(r_, row, column), v);
+    return v;
+  }
+  [[nodiscard]] double real(int row, int column) const {
+    double v = 0;
+    const char* p = PQgetvalue(r_, row, column);
+    std::from_chars(p, p + PQgetlength(r_, row, column), v);
+    return v;
+  }
+  /// A BYTEA column in its text (hex) form, decoded.
+  [[nodiscard]] std::string bytes(int row, int column) const {
+    std::size_t n = 0;
+    unsigned char* raw =
+        PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r_, row, column)), &n);
+    if (raw == nullptr) throw StorageError("postgresql: cannot decode a bytea value");
+    std::string out(reinterpret_cast<const char*>(raw), n);
+    PQfreemem(raw);
+    return out;
+  }
+
+ private:
+  PGresult* r_;
+};
+
+}  // namespace
+
+/// One connection and the statements prepared on it, used by one thread at a time.
+class PostgresStorage::Connection {
+ public:
+  explicit Connection(const std::string& url) {
+    conn_ = PQconnectdb(url.c_str());
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      const std::string why = conn_ ? PQerrorMessage(conn_) : "out of memory";
+      if (conn_) PQfinish(conn_);
+      conn_ = nullptr;
+      throw StorageError("postgresql: cannot connect: " + why.substr(0, why.find('\n')));
+    }
+    exec("SET client_min_messages TO warning");
+  }
+  ~Connection() {
+    if (conn_) PQfinish(conn_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  /// Reconnects when the connection was lost (the database restarted, a network cut).
+  void ensure() {
+    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
+    if (PQstatus(conn_) == CONNECTION_OK) {
+      // A call that failed inside a transaction left it open: end it.
+      Result r(PQexec(conn_, "ROLLBACK"));
+      if (PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
+    }
+    PQreset(conn_);
+    prepared_.clear();
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      const std::string why = PQerrorMessage(conn_);
+      throw StorageError("postgresql: " + why.substr(0, why.find('\n')));
+    }
+    exec("SET client_min_messages TO warning");
+  }
+
+  /// Runs SQL without parameters (schema, transaction control).
+  void exec(const char* sql) {
+    Result r(PQexec(conn_, sql));
+    if (!r.ok()) throw StorageError("postgresql: " + r.error());
+  }
+
+  /// Runs `sql`, prepared once per connection, with bound parameters. Error messages carry the
+  /// database's reason, never a parameter's value.
+  Result run(const char* sql, const std::vector<Param>& params) {
+    auto it = prepared_.find(sql);
+    if (it == prepared_.end()) {
+      const std::string name = "s" + std::to_string(prepared_.size());
+      Result prep(PQprepare(conn_, name.c_str(), sql, static_cast<int>(params.size()), nullptr));
+      if (!prep.ok()) throw StorageError("postgresql: " + prep.error());
+      it = prepared_.emplace(sql, name).first;
+    }
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    for (const auto& p : params) {
+      values.push_back(p.null ? nullptr : p.value.data());
+      lengths.push_back(static_cast<int>(p.value.size()));
+      formats.push_back(p.binary ? 1 : 0);
+    }
+    Result r(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(params.size()),
+                            values.data(), lengths.data(), formats.data(), 0));
+    if (!r.ok()) throw StorageError("postgresql: " + r.error());
+    return r;
+  }
+
+ private:
+  PGconn* conn_ = nullptr;
+  std::map<const char*, std::string> prepared_;
+};
+
+namespace {
+
+using Connection = PostgresStorage::Connection;
+
+/// A transaction on a leased connection: rolled back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(Connection& c) : c_(c) { c_.exec("BEGIN"); }
+  ~Transaction() {
+    if (!done_) {
+      try {
+        c_.exec("ROLLBACK");
+      } catch (const StorageError&) {
+        // A lost connection has no transaction left; the next lease reconnects.
+      }
+    }
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit() {
+    c_.exec("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  Connection& c_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+class PostgresStorage::Lease {
+ public:
+  explicit Lease(PostgresStorage& s) : s_(s) {
+    {
+      std::unique_lock lock(s_.mutex_);
+      s_.freed_.wait(lock, [&] { return !s_.idle_.empty(); });
+      c_ = s_.idle_.back();
+      s_.idle_.pop_back();
+    }
+    try {
+      c_->ensure();
+    } catch (...) {
+      release();
+      throw;
+    }
+  }
+  ~Lease() { release(); }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  Connection& operator*() { return *c_; }
+  Connection* operator->() { return c_; }
+
+ private:
+  void release() {
+    if (!c_) return;
+    {
+      std::lock_guard lock(s_.mutex_);
+      s_.idle_.push_back(c_);
+    }
+    c_ = nullptr;
+    s_.freed_.notify_one();
+  }
+  PostgresStorage& s_;
+  Connection* c_ = nullptr;
+};
+
+PostgresStorage::PostgresStorage(const std::string& url, int connections) : url_(url) {
+  for (int i = 0; i < std::max(1, connections); ++i) {
+    all_.push_back(std::make_unique<Connection>(url));
+    idle_.push_back(all_.back().get());
+  }
+}
+
+PostgresStorage::~PostgresStorage() = default;
+
+void PostgresStorage::migrate() {
+  Lease c(*this);
+  // Servers starting together on one database create the tables one after the other.
+  Transaction t(*c);
+  c->exec("SELECT pg_advisory_xact_lock(7318235)");
+  c->exec(kSchema);
+  t.commit();
+}
+
+void PostgresStorage::createPlayer(const std::string& playerId, const std::string& tokenHash,
+                                   std::int64_t now) {
+  Lease c(*this);
+  c->run(
+      "INSERT INTO players (id, token_hash, created_at, first_message) "
+      "VALUES ($1, $2, $3, (SELECT COALESCE(MAX(id), 0) FROM messages))",
+      {text(playerId), text(tokenHash), number(now)});
+}
+
+std::optional<std::string> PostgresStorage::playerForToken(const std::string& tokenHash) {
+  Lease c(*this);
+  const Result r = c->run("SELECT id FROM players WHERE token_hash = $1", {text(tokenHash)});
+  if (r.rows() == 0) return std::nullopt;
+  return r.text(0, 0);
+}
+
+bool PostgresStorage::playerExists(const std::string& playerId) {
+  Lease c(*this);
+  return c->run("SELECT 1 FROM players WHERE id = $1", {text(playerId)}).rows() > 0;
+}
+
+namespace {
+
+std::optional<SavedGame> readSlot(Connection& c, const std::string& playerId) {
+  const Result r = c.run(
+      "SELECT version, bytes, played_seconds, description, updated_at "
+      "FROM saved_games WHERE player_id = $1",
+      {text(playerId)});
+  if (r.rows() == 0) return std::nullopt;
+  return SavedGame{r.integer(0, 0), r.bytes(0, 1), r.integer(0, 2), r.text(0, 3), r.integer(0, 4)};
+}
+
+}  // namespace
+
+std::optional<SavedGame> PostgresStorage::readSavedGame(const std::string& playerId) {
+  Lease c(*this);
+  return readSlot(*c, playerId);
+}
+
+SavedGameWrite PostgresStorage::writeSavedGame(const std::string& playerId,
+                                               std::optional<std::int64_t> expectedVersion,
+                                               const std::string& data, std::int64_t playedSeconds,
+                                               const std::string& description, std::int64_t now) {
+  Lease c(*this);
+  // Each form is one statement, so two servers writing one slot cannot both win.
+  const std::vector<Param> params = {text(playerId), bytes(data), number(playedSeconds),
+                                     text(description), number(now)};
+  std::optional<Result> r;
+  if (!expectedVersion) {
+    r.emplace(
+        c->run("INSERT INTO saved_games (player_id, version, bytes, played_seconds, description, "
+               "updated_at) VALUES ($1, 1, $2, $3, $4, $5) ON CONFLICT (player_id) DO UPDATE SET "
+               "version = saved_games.version + 1, bytes = excluded.bytes, "
+               "played_seconds = excluded.played_seconds, description = excluded.description, "
+               "updated_at = excluded.updated_at RETURNING version",
+               params));
+  } else if (*expectedVersion == 0) {
+    r.emplace(
+        c->run("INSERT INTO saved_games (player_id, version, bytes, played_seconds, description, "
+               "updated_at) VALUES ($1, 1, $2, $3, $4, $5) ON CONFLICT (player_id) DO NOTHING "
+               "RETURNING version",
+               params));
+  } else {
+    auto withVersion = params;
+    withVersion.push_back(number(*expectedVersion));
+    r.emplace(
+        c->run("UPDATE saved_games SET version = version + 1, bytes = $2, played_seconds = $3, "
+               "description = $4, updated_at = $5 WHERE player_id = $1 AND version = $6 "
+               "RETURNING version",
+               withVersion));
+  }
+  SavedGameWrite result;
+  if (r->rows() == 0) {
+    if (auto current = readSlot(*c, playerId)) result.current = *current;
+    return result;
+  }
+  result.written = true;
+  result.current = SavedGame{r->integer(0, 0), data, playedSeconds, description, now};
+  return result;
+}
+
+std::vector<Achievement> PostgresStorage::achievements(const std::string& playerId) {
+  Lease c(*this);
+  const Result r = c->run(
+      "SELECT achievement, unlocked_at FROM achievements WHERE player_id = $1 "
+      "ORDER BY unlocked_at, achievement",
+      {text(playerId)});
+  std::vector<Achievement> out;
+  for (int i = 0; i < r.rows(); ++i) out.push_back({r.text(i, 0), r.integer(i, 1)});
+  return out;
+}
+
+bool PostgresStorage::unlockAchievement(const std::string& playerId,
+                                        const std::string& achievementId, std::int64_t now,
+                                        Achievement& out) {
+  Lease c(*this);
+  const Result inserted = c->run(
+      "INSERT INTO achievements (player_id, achievement, unlocked_at) VALUES ($1, $2, $3) "
+      "ON CONFLICT DO NOTHING RETURNING unlocked_at",
+      {text(playerId), text(achievementId), number(now)});
+  out.id = achievementId;
+  if (inserted.rows() > 0) {
+    out.unlockedAt = now;
+    return true;
+  }
+  const Result first =
+      c->run("SELECT unlocked_at FROM achievements WHERE player_id = $1 AND achievement = $2",
+             {text(playerId), text(achievementId)});
+  out.unlockedAt = first.rows() > 0 ? first.integer(0, 0) : now;
+  return false;
+}
+
+std::vector<std::pair<std::string, std::string>> PostgresStorage::config() {
+  Lease c(*this);
+  const Result r = c->run("SELECT key, value FROM config ORDER BY key COLLATE \"C\"", {});
+  std::vector<std::pair<std::string, std::string>> out;
+  for (int i = 0; i < r.rows(); ++i) out.emplace_back(r.text(i, 0), r.text(i, 1));
+  return out;
+}
+
+void PostgresStorage::replaceConfig(
+    const std::vector<std::pair<std::string, std::string>>& values) {
+  Lease c(*this);
+  Transaction t(*c);
+  c->run("LOCK TABLE config IN EXCLUSIVE MODE", {});
+  c->run("DELETE FROM config", {});
+  for (const auto& [key, value] : values)
+    c->run("INSERT INTO config (key, value) VALUES ($1, $2)", {text(key), text(value)});
+  t.commit();
+}
+
+void PostgresStorage::addEvents(const std::string& playerId, const std::vector<Event>& events,
+                                std::int64_t now) {
+  Lease c(*this);
+  Transaction t(*c);
+  for (const auto& e : events)
+    c->run(
+        "INSERT INTO events (player_id, name, level, params, at, received_at) "
+        "VALUES ($1, $2, $3, $4, $5, $6)",
+        {text(playerId), text(e.name), text(e.level), text(e.paramsJson), real(e.at), number(now)});
+  t.commit();
+}
+
+std::vector<LevelStats> PostgresStorage::levelStats() {
+  Lease c(*this);
+  const Result r = c->run(
+      "SELECT level, "
+      "COUNT(*) FILTER (WHERE name = 'Level_start'), "
+      "COUNT(*) FILTER (WHERE name = 'Level_Restart'), "
+      "COUNT(*) FILTER (WHERE name = 'Level_Won'), "
+      "COUNT(*) FILTER (WHERE name = 'Level_Lost') "
+      "FROM events WHERE level <> '' AND name IN "
+      "('Level_start', 'Level_Restart', 'Level_Won', 'Level_Lost') GROUP BY level",
+      {});
+  std::vector<LevelStats> out;
+  for (int i = 0; i < r.rows(); ++i)
+    out.push_back(
+        {r.text(i, 0), r.integer(i, 1), r.integer(i, 2), r.integer(i, 3), r.integer(i, 4)});
+  return out;
+}
+
+std::int64_t PostgresStorage::addReport(const std::string& playerId, const std::string& reportJson,
+                                        const std::string& replay, std::int64_t now) {
+  Lease c(*this);
+  // The table lock makes ids commit in order, so a reader paging with after=K never skips one
+  // that commits late with a lower id.
+  Transaction t(*c);
+  c->run("LOCK TABLE reports IN EXCLUSIVE MODE", {});
+  const Result r = c->run(
+      "INSERT INTO reports (player_id, received_at, report, replay) VALUES ($1, $2, $3, $4) "
+      "RETURNING id",
+      {text(playerId), number(now), text(reportJson), replay.empty() ? null() : bytes(replay)});
+  t.commit();
+  return r.integer(0, 0);
+}
+
+std::optional<std::string> PostgresStorage::reportReplay(std::int64_t reportId) {
+  Lease c(*this);
+  const Result r =
+      c->run("SELECT replay FROM reports WHERE id = $1 AND replay IS NOT NULL", {number(reportId)});
+  if (r.rows() == 0) return std::nullopt;
+  return r.bytes(0, 0);
+}
+
+std::vector<Report> PostgresStorage::reports(std::int64_t after, int limit) {
+  Lease c(*this);
+  const Result r = c->run(
+      "SELECT id, player_id, received_at, report, COALESCE(LENGTH(replay), 0) FROM reports "
+      "WHERE id > $1 ORDER BY id LIMIT $2",
+      {number(after), number(limit)});
+  std::vector<Report> out;
+  for (int i = 0; i < r.rows(); ++i)
+    out.push_back({r.integer(i, 0), r.text(i, 1), r.integer(i, 2), r.text(i, 3), r.integer(i, 4)});
+  return out;
+}
+
+std::int64_t PostgresStorage::addMessage(const std::string& playerId,
+                                         const std::string& payloadJson, std::int64_t now) {
+  Lease c(*this);
+  Transaction t(*c);
+  c->run("LOCK TABLE messages IN EXCLUSIVE MODE", {});
+  const Result r =
+      c->run("INSERT INTO messages (player_id, sent_at, payload) VALUES ($1, $2, $3) RETURNING id",
+             {playerId.empty() ? null() : text(playerId), number(now), text(payloadJson)});
+  t.commit();
+  return r.integer(0, 0);
+}
+
+std::vector<Message> PostgresStorage::messages(const std::string& playerId, std::int64_t after,
+                                               int limit) {
+  Lease c(*this);
+  const Result r = c->run(
+      "SELECT m.id, COALESCE(m.player_id, ''), m.sent_at, m.payload FROM messages m "
+      "JOIN players p ON p.id = $1 WHERE m.id > $2 AND m.id > p.first_message AND "
+      "(m.player_id = $1 OR m.player_id IS NULL) ORDER BY m.id LIMIT $3",
+      {text(playerId), number(after), number(limit)});
+  std::vector<Message> out;
+  for (int i = 0; i < r.rows(); ++i)
+    out.push_back({r.integer(i, 0), r.text(i, 1), r.integer(i, 2), r.text(i, 3)});
+  return out;
+}
+
+}  // namespace mir::server

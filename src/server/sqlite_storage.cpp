@@ -1,0 +1,474 @@
+#include "server/sqlite_storage.h"
+
+#include <sqlite3.h>
+
+#include <map>
+#include <string_view>
+
+namespace mir::server {
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS players (
+  id TEXT PRIMARY KEY,
+  token_hash TEXT NOT NULL UNIQUE,
+  created_at INTEGER NOT NULL,
+  first_message INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS saved_games (
+  player_id TEXT PRIMARY KEY REFERENCES players(id),
+  version INTEGER NOT NULL,
+  bytes BLOB NOT NULL,
+  played_seconds INTEGER NOT NULL,
+  description TEXT NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS achievements (
+  player_id TEXT NOT NULL REFERENCES players(id),
+  achievement TEXT NOT NULL,
+  unlocked_at INTEGER NOT NULL,
+  PRIMARY KEY (player_id, achievement)
+);
+CREATE TABLE IF NOT EXISTS config (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS events (
+  id INTEGER PRIMARY KEY,
+  player_id TEXT NOT NULL REFERENCES players(id),
+  name TEXT NOT NULL,
+  level TEXT NOT NULL,
+  params TEXT NOT NULL,
+  at REAL NOT NULL,
+  received_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS events_by_name_level ON events (name, level);
+CREATE TABLE IF NOT EXISTS reports (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  player_id TEXT NOT NULL REFERENCES players(id),
+  received_at INTEGER NOT NULL,
+  report TEXT NOT NULL,
+  replay BLOB
+);
+CREATE TABLE IF NOT EXISTS messages (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  player_id TEXT REFERENCES players(id),
+  sent_at INTEGER NOT NULL,
+  payload TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS messages_by_player ON messages (player_id, id);
+)sql";
+
+}  // namespace
+
+/// One SQLite connection and its prepared statements, used by one thread at a time.
+class SqliteStorage::Connection {
+ public:
+  explicit Connection(const std::filesystem::path& file) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+      const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw StorageError("cannot open " + file.string() + ": " + why);
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=FULL");
+    exec("PRAGMA foreign_keys=ON");
+  }
+  ~Connection() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+      const std::string why = error ? error : sqlite3_errmsg(db_);
+      sqlite3_free(error);
+      throw StorageError("sqlite: " + why);
+    }
+  }
+
+  /// The prepared statement for `sql`, reset and with its bindings cleared.
+  sqlite3_stmt* prepare(const char* sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+        fail();
+      it = statements_.emplace(sql, stmt).first;
+    }
+    sqlite3_reset(it->second);
+    sqlite3_clear_bindings(it->second);
+    return it->second;
+  }
+
+  [[noreturn]] void fail() { throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(db_)); }
+  sqlite3* db() { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::map<const char*, sqlite3_stmt*> statements_;
+};
+
+namespace {
+
+using Connection = SqliteStorage::Connection;
+
+/// A statement being run: binds by position (from 1), steps, reads columns, resets at the end.
+class Query {
+ public:
+  Query(Connection& c, const char* sql) : c_(c), stmt_(c.prepare(sql)) {}
+  ~Query() { sqlite3_reset(stmt_); }
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  Query& bind(const std::string& text) {
+    check(sqlite3_bind_text(stmt_, ++index_, text.data(), static_cast<int>(text.size()),
+                            SQLITE_TRANSIENT));
+    return *this;
+  }
+  Query& bindBlob(const std::string& bytes) {
+    check(sqlite3_bind_blob(stmt_, ++index_, bytes.data(), static_cast<int>(bytes.size()),
+                            SQLITE_TRANSIENT));
+    return *this;
+  }
+  Query& bind(std::int64_t value) {
+    check(sqlite3_bind_int64(stmt_, ++index_, value));
+    return *this;
+  }
+  Query& bind(double value) {
+    check(sqlite3_bind_double(stmt_, ++index_, value));
+    return *this;
+  }
+  Query& bindNull() {
+    check(sqlite3_bind_null(stmt_, ++index_));
+    return *this;
+  }
+
+  /// True while there is a row to read.
+  bool step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    c_.fail();
+  }
+  void run() {
+    while (step()) {
+    }
+  }
+
+  std::int64_t integer(int column) { return sqlite3_column_int64(stmt_, column); }
+  double real(int column) { return sqlite3_column_double(stmt_, column); }
+  std::string text(int column) {
+    const auto* p = sqlite3_column_blob(stmt_, column);
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n))
+             : std::string();
+  }
+
+ private:
+  void check(int rc) {
+    if (rc != SQLITE_OK) c_.fail();
+  }
+  Connection& c_;
+  sqlite3_stmt* stmt_;
+  int index_ = 0;
+};
+
+/// A write transaction: BEGIN IMMEDIATE takes the write lock at once, so two writers never
+/// deadlock upgrading a read lock. Rolls back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(Connection& c) : c_(c) { Query(c_, "BEGIN IMMEDIATE").run(); }
+  ~Transaction() {
+    if (!done_) sqlite3_exec(c_.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit() {
+    Query(c_, "COMMIT").run();
+    done_ = true;
+  }
+
+ private:
+  Connection& c_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+class SqliteStorage::Lease {
+ public:
+  explicit Lease(SqliteStorage& s) : s_(s) {
+    std::unique_lock lock(s_.mutex_);
+    s_.freed_.wait(lock, [&] { return !s_.idle_.empty(); });
+    c_ = s_.idle_.back();
+    s_.idle_.pop_back();
+  }
+  ~Lease() {
+    {
+      std::lock_guard lock(s_.mutex_);
+      s_.idle_.push_back(c_);
+    }
+    s_.freed_.notify_one();
+  }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  Connection& operator*() { return *c_; }
+
+ private:
+  SqliteStorage& s_;
+  Connection* c_ = nullptr;
+};
+
+SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections) {
+  // The first connection creates the file and switches it to the write-ahead log before any
+  // other opens it.
+  for (int i = 0; i < std::max(1, connections); ++i) {
+    all_.push_back(std::make_unique<Connection>(file));
+    idle_.push_back(all_.back().get());
+  }
+}
+
+SqliteStorage::~SqliteStorage() = default;
+
+void SqliteStorage::migrate() {
+  Lease c(*this);
+  (*c).exec(kSchema);
+}
+
+void SqliteStorage::createPlayer(const std::string& playerId, const std::string& tokenHash,
+                                 std::int64_t now) {
+  Lease c(*this);
+  Query(*c,
+        "INSERT INTO players (id, token_hash, created_at, first_message) "
+        "VALUES (?, ?, ?, (SELECT COALESCE(MAX(id), 0) FROM messages))")
+      .bind(playerId)
+      .bind(tokenHash)
+      .bind(now)
+      .run();
+}
+
+std::optional<std::string> SqliteStorage::playerForToken(const std::string& tokenHash) {
+  Lease c(*this);
+  Query q(*c, "SELECT id FROM players WHERE token_hash = ?");
+  q.bind(tokenHash);
+  if (!q.step()) return std::nullopt;
+  return q.text(0);
+}
+
+bool SqliteStorage::playerExists(const std::string& playerId) {
+  Lease c(*this);
+  Query q(*c, "SELECT 1 FROM players WHERE id = ?");
+  q.bind(playerId);
+  return q.step();
+}
+
+namespace {
+
+std::optional<SavedGame> readSlot(Connection& c, const std::string& playerId) {
+  Query q(c,
+          "SELECT version, bytes, played_seconds, description, updated_at "
+          "FROM saved_games WHERE player_id = ?");
+  q.bind(playerId);
+  if (!q.step()) return std::nullopt;
+  SavedGame g;
+  g.version = q.integer(0);
+  g.bytes = q.text(1);
+  g.playedSeconds = q.integer(2);
+  g.description = q.text(3);
+  g.updatedAt = q.integer(4);
+  return g;
+}
+
+}  // namespace
+
+std::optional<SavedGame> SqliteStorage::readSavedGame(const std::string& playerId) {
+  Lease c(*this);
+  return readSlot(*c, playerId);
+}
+
+SavedGameWrite SqliteStorage::writeSavedGame(const std::string& playerId,
+                                             std::optional<std::int64_t> expectedVersion,
+                                             const std::string& bytes, std::int64_t playedSeconds,
+                                             const std::string& description, std::int64_t now) {
+  Lease c(*this);
+  Transaction t(*c);
+  SavedGameWrite result;
+  const auto current = readSlot(*c, playerId);
+  const std::int64_t version = current ? current->version : 0;
+  if (expectedVersion && *expectedVersion != version) {
+    if (current) result.current = *current;
+    return result;
+  }
+  Query(*c,
+        "INSERT INTO saved_games (player_id, version, bytes, played_seconds, description, "
+        "updated_at) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (player_id) DO UPDATE SET "
+        "version = excluded.version, bytes = excluded.bytes, "
+        "played_seconds = excluded.played_seconds, description = excluded.description, "
+        "updated_at = excluded.updated_at")
+      .bind(playerId)
+      .bind(version + 1)
+      .bindBlob(bytes)
+      .bind(playedSeconds)
+      .bind(description)
+      .bind(now)
+      .run();
+  t.commit();
+  result.written = true;
+  result.current = SavedGame{version + 1, bytes, playedSeconds, description, now};
+  return result;
+}
+
+std::vector<Achievement> SqliteStorage::achievements(const std::string& playerId) {
+  Lease c(*this);
+  Query q(*c,
+          "SELECT achievement, unlocked_at FROM achievements WHERE player_id = ? "
+          "ORDER BY unlocked_at, achievement");
+  q.bind(playerId);
+  std::vector<Achievement> out;
+  while (q.step()) out.push_back({q.text(0), q.integer(1)});
+  return out;
+}
+
+bool SqliteStorage::unlockAchievement(const std::string& playerId, const std::string& achievementId,
+                                      std::int64_t now, Achievement& out) {
+  Lease c(*this);
+  Transaction t(*c);
+  Query(*c,
+        "INSERT INTO achievements (player_id, achievement, unlocked_at) VALUES (?, ?, ?) "
+        "ON CONFLICT DO NOTHING")
+      .bind(playerId)
+      .bind(achievementId)
+      .bind(now)
+      .run();
+  const bool inserted = sqlite3_changes((*c).db()) > 0;
+  Query q(*c, "SELECT unlocked_at FROM achievements WHERE player_id = ? AND achievement = ?");
+  q.bind(playerId).bind(achievementId);
+  out.id = achievementId;
+  out.unlockedAt = q.step() ? q.integer(0) : now;
+  t.commit();
+  return inserted;
+}
+
+std::vector<std::pair<std::string, std::string>> SqliteStorage::config() {
+  Lease c(*this);
+  Query q(*c, "SELECT key, value FROM config ORDER BY key");
+  std::vector<std::pair<std::string, std::string>> out;
+  while (q.step()) out.emplace_back(q.text(0), q.text(1));
+  return out;
+}
+
+void SqliteStorage::replaceConfig(const std::vector<std::pair<std::string, std::string>>& values) {
+  Lease c(*this);
+  Transaction t(*c);
+  Query(*c, "DELETE FROM config").run();
+  for (const auto& [key, value] : values)
+    Query(*c, "INSERT INTO config (key, value) VALUES (?, ?)").bind(key).bind(value).run();
+  t.commit();
+}
+
+void SqliteStorage::addEvents(const std::string& playerId, const std::vector<Event>& events,
+                              std::int64_t now) {
+  Lease c(*this);
+  Transaction t(*c);
+  for (const auto& e : events)
+    Query(*c,
+          "INSERT INTO events (player_id, name, level, params, at, received_at) "
+          "VALUES (?, ?, ?, ?, ?, ?)")
+        .bind(playerId)
+        .bind(e.name)
+        .bind(e.level)
+        .bind(e.paramsJson)
+        .bind(e.at)
+        .bind(now)
+        .run();
+  t.commit();
+}
+
+std::vector<LevelStats> SqliteStorage::levelStats() {
+  Lease c(*this);
+  Query q(*c,
+          "SELECT level, name, COUNT(*) FROM events WHERE level <> '' AND name IN "
+          "('Level_start', 'Level_Restart', 'Level_Won', 'Level_Lost') GROUP BY level, name");
+  std::map<std::string, LevelStats> byLevel;
+  while (q.step()) {
+    LevelStats& s = byLevel[q.text(0)];
+    s.level = q.text(0);
+    const std::string name = q.text(1);
+    const std::int64_t n = q.integer(2);
+    if (name == "Level_start") s.starts = n;
+    if (name == "Level_Restart") s.restarts = n;
+    if (name == "Level_Won") s.completions = n;
+    if (name == "Level_Lost") s.losses = n;
+  }
+  std::vector<LevelStats> out;
+  for (auto& [level, s] : byLevel) out.push_back(s);
+  return out;
+}
+
+std::int64_t SqliteStorage::addReport(const std::string& playerId, const std::string& reportJson,
+                                      const std::string& replay, std::int64_t now) {
+  Lease c(*this);
+  Query q(*c, "INSERT INTO reports (player_id, received_at, report, replay) VALUES (?, ?, ?, ?)");
+  q.bind(playerId).bind(now).bind(reportJson);
+  if (replay.empty())
+    q.bindNull();
+  else
+    q.bindBlob(replay);
+  q.run();
+  return sqlite3_last_insert_rowid((*c).db());
+}
+
+std::optional<std::string> SqliteStorage::reportReplay(std::int64_t reportId) {
+  Lease c(*this);
+  Query q(*c, "SELECT replay FROM reports WHERE id = ? AND replay IS NOT NULL");
+  q.bind(reportId);
+  if (!q.step()) return std::nullopt;
+  return q.text(0);
+}
+
+std::vector<Report> SqliteStorage::reports(std::int64_t after, int limit) {
+  Lease c(*this);
+  Query q(*c,
+          "SELECT id, player_id, received_at, report, COALESCE(LENGTH(replay), 0) FROM reports "
+          "WHERE id > ? "
+          "ORDER BY id LIMIT ?");
+  q.bind(after).bind(static_cast<std::int64_t>(limit));
+  std::vector<Report> out;
+  while (q.step()) out.push_back({q.integer(0), q.text(1), q.integer(2), q.text(3), q.integer(4)});
+  return out;
+}
+
+std::int64_t SqliteStorage::addMessage(const std::string& playerId, const std::string& payloadJson,
+                                       std::int64_t now) {
+  Lease c(*this);
+  Query q(*c, "INSERT INTO messages (player_id, sent_at, payload) VALUES (?, ?, ?)");
+  if (playerId.empty())
+    q.bindNull();
+  else
+    q.bind(playerId);
+  q.bind(now).bind(payloadJson).run();
+  return sqlite3_last_insert_rowid((*c).db());
+}
+
+std::vector<Message> SqliteStorage::messages(const std::string& playerId, std::int64_t after,
+                                             int limit) {
+  Lease c(*this);
+  Query q(*c,
+          "SELECT m.id, COALESCE(m.player_id, ''), m.sent_at, m.payload FROM messages m, "
+          "players p WHERE p.id = ?1 AND m.id > ?2 AND m.id > p.first_message AND "
+          "(m.player_id = ?1 OR m.player_id IS NULL) ORDER BY m.id LIMIT ?3");
+  q.bind(playerId).bind(after).bind(static_cast<std::int64_t>(limit));
+  std::vector<Message> out;
+  while (q.step()) out.push_back({q.integer(0), q.text(1), q.integer(2), q.text(3)});
+  return out;
+}
+
+}  // namespace mir::server

@@ -1,0 +1,62 @@
+#pragma once
+// Storage in one SQLite file: write-ahead log, full sync (an acknowledged write survives a crash
+// of the process or of the machine), a small pool of connections with prepared statements.
+
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "server/storage.h"
+
+namespace mir::server {
+
+class SqliteStorage final : public Storage {
+ public:
+  /// Opens (and creates) the file with `connections` connections; throws StorageError.
+  SqliteStorage(const std::filesystem::path& file, int connections);
+  ~SqliteStorage() override;
+  SqliteStorage(const SqliteStorage&) = delete;
+  SqliteStorage& operator=(const SqliteStorage&) = delete;
+
+  void migrate() override;
+  void createPlayer(const std::string& playerId, const std::string& tokenHash,
+                    std::int64_t now) override;
+  std::optional<std::string> playerForToken(const std::string& tokenHash) override;
+  bool playerExists(const std::string& playerId) override;
+  std::optional<SavedGame> readSavedGame(const std::string& playerId) override;
+  SavedGameWrite writeSavedGame(const std::string& playerId,
+                                std::optional<std::int64_t> expectedVersion,
+                                const std::string& bytes, std::int64_t playedSeconds,
+                                const std::string& description, std::int64_t now) override;
+  std::vector<Achievement> achievements(const std::string& playerId) override;
+  bool unlockAchievement(const std::string& playerId, const std::string& achievementId,
+                         std::int64_t now, Achievement& out) override;
+  std::vector<std::pair<std::string, std::string>> config() override;
+  void replaceConfig(const std::vector<std::pair<std::string, std::string>>& values) override;
+  void addEvents(const std::string& playerId, const std::vector<Event>& events,
+                 std::int64_t now) override;
+  std::vector<LevelStats> levelStats() override;
+  std::int64_t addReport(const std::string& playerId, const std::string& reportJson,
+                         const std::string& replay, std::int64_t now) override;
+  std::optional<std::string> reportReplay(std::int64_t reportId) override;
+  std::vector<Report> reports(std::int64_t after, int limit) override;
+  std::int64_t addMessage(const std::string& playerId, const std::string& payloadJson,
+                          std::int64_t now) override;
+  std::vector<Message> messages(const std::string& playerId, std::int64_t after,
+                                int limit) override;
+
+  class Connection;
+
+ private:
+  /// A connection borrowed from the pool for one call.
+  class Lease;
+
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::vector<std::unique_ptr<Connection>> all_;
+  std::vector<Connection*> idle_;
+};
+
+}  // namespace mir::server

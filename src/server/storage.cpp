@@ -1,0 +1,19 @@
+#include "server/storage.h"
+
+#include "server/postgres_storage.h"
+#include "server/sqlite_storage.h"
+
+namespace mir::server {
+
+std::unique_ptr<Storage> openStorage(const std::string& url, int connections) {
+  if (url.rfind("sqlite:", 0) == 0) {
+    const std::string path = url.substr(7);
+    if (path.empty()) throw StorageError("sqlite: needs a file, as in sqlite:server.db");
+    return std::make_unique<SqliteStorage>(path, connections);
+  }
+  if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0)
+    return std::make_unique<PostgresStorage>(url, connections);
+  throw StorageError("unknown --db value: use sqlite:PATH or postgresql://...");
+}
+
+}  // namespace mir::server
