@@ -245,6 +245,7 @@ void SqliteStorage::migrate() {
 
 void SqliteStorage::createPlayer(const std::string& playerId, const std::string& tokenHash,
                                  std::int64_t now) {
+  std::lock_guard write(writeMutex_);
   Lease c(*this);
   Query(*c,
         "INSERT INTO players (id, token_hash, created_at, first_message) "
@@ -298,6 +299,7 @@ SavedGameWrite SqliteStorage::writeSavedGame(const std::string& playerId,
                                              std::optional<std::int64_t> expectedVersion,
                                              const std::string& bytes, std::int64_t playedSeconds,
                                              const std::string& description, std::int64_t now) {
+  std::lock_guard write(writeMutex_);
   Lease c(*this);
   Transaction t(*c);
   SavedGameWrite result;
@@ -339,6 +341,7 @@ std::vector<Achievement> SqliteStorage::achievements(const std::string& playerId
 
 bool SqliteStorage::unlockAchievement(const std::string& playerId, const std::string& achievementId,
                                       std::int64_t now, Achievement& out) {
+  std::lock_guard write(writeMutex_);
   Lease c(*this);
   Transaction t(*c);
   Query(*c,
@@ -366,6 +369,7 @@ std::vector<std::pair<std::string, std::string>> SqliteStorage::config() {
 }
 
 void SqliteStorage::replaceConfig(const std::vector<std::pair<std::string, std::string>>& values) {
+  std::lock_guard write(writeMutex_);
   Lease c(*this);
   Transaction t(*c);
   Query(*c, "DELETE FROM config").run();
@@ -376,6 +380,7 @@ void SqliteStorage::replaceConfig(const std::vector<std::pair<std::string, std::
 
 void SqliteStorage::addEvents(const std::string& playerId, const std::vector<Event>& events,
                               std::int64_t now) {
+  std::lock_guard write(writeMutex_);
   Lease c(*this);
   Transaction t(*c);
   for (const auto& e : events)
@@ -415,6 +420,7 @@ std::vector<LevelStats> SqliteStorage::levelStats() {
 
 std::int64_t SqliteStorage::addReport(const std::string& playerId, const std::string& reportJson,
                                       const std::string& replay, std::int64_t now) {
+  std::lock_guard write(writeMutex_);
   Lease c(*this);
   Query q(*c, "INSERT INTO reports (player_id, received_at, report, replay) VALUES (?, ?, ?, ?)");
   q.bind(playerId).bind(now).bind(reportJson);
@@ -448,6 +454,7 @@ std::vector<Report> SqliteStorage::reports(std::int64_t after, int limit) {
 
 std::int64_t SqliteStorage::addMessage(const std::string& playerId, const std::string& payloadJson,
                                        std::int64_t now) {
+  std::lock_guard write(writeMutex_);
   Lease c(*this);
   Query q(*c, "INSERT INTO messages (player_id, sent_at, payload) VALUES (?, ?, ?)");
   if (playerId.empty())

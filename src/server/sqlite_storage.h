@@ -53,6 +53,9 @@ class SqliteStorage final : public Storage {
   /// A connection borrowed from the pool for one call.
   class Lease;
 
+  /// SQLite has one writer at a time; writers queue here instead of polling the file lock
+  /// with sleeps, which would add milliseconds to every contended write.
+  std::mutex writeMutex_;
   std::mutex mutex_;
   std::condition_variable freed_;
   std::vector<std::unique_ptr<Connection>> all_;
