@@ -3,7 +3,7 @@
 //   generate L --seed N [--out F]   a fresh layout record for level L
 //   rebuild L [--json] [--dir D]    builds level L headless from its record, lists every piece
 //   check [DIR]                     checks every record in DIR (default data/levels)
-//   show L [--dir D]                a picture of level L in the terminal
+//   show L [--dir D] [--png F]      a picture of level L in the terminal, or a PNG of it
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +21,10 @@
 #include "content/level_templates.h"
 #include "level/layout_record_check.h"
 #include "level/layout_record_file.h"
+#include "platform/backend/sdl/sdl_backend.h"
 #include "platform/codec/json_writer.h"
+#include "platform/media/sprite.h"
+#include "platform/ui/camera.h"
 #include "play/enemy.h"
 
 namespace mir::app {
@@ -34,6 +37,7 @@ struct LevelsOptions {
   std::uint64_t seed = 0;
   std::string out;
   std::string dir;       // rebuild, show: the records folder
+  std::string png;       // show: the picture file
   std::string checkDir;  // check: the folder to check
 };
 
@@ -243,11 +247,77 @@ int runCheck(const LevelsOptions& options) {
 
 // ---- show ---------------------------------------------------------------------------------
 
+// The whole level in the game's pictures, one long PNG: views of one picture's width side by
+// side, background layers held still so the views join.
+int writeLevelPicture(int L, content::RebuiltLevel& level, const std::string& png) {
+  constexpr float kPixelsPerUnit = 40.0f;
+  constexpr int kViewWidth = 1600;
+  mir::Engine& engine = *level.engine;
+  float x0 = 1e30f;
+  float x1 = -1e30f;
+  float y0 = 1e30f;
+  float y1 = -1e30f;
+  for (const auto& p : level.pieces) {
+    if (p.templateField.rfind("backgroundObjects", 0) == 0 || p.templateField == "dontMove")
+      continue;  // the sky and the invisible walls would only stretch the picture
+    const mir::Sprite* sprite = p.object->get<mir::Sprite>();
+    const Vec3 at = p.object->position();
+    if (sprite == nullptr || !std::isfinite(at.x) || std::fabs(at.x) > 1e6f) continue;
+    x0 = std::min(x0, at.x - sprite->size().x * 0.5f);
+    x1 = std::max(x1, at.x + sprite->size().x * 0.5f);
+    y0 = std::min(y0, at.y - sprite->size().y * 0.5f);
+    y1 = std::max(y1, at.y + sprite->size().y * 0.5f);
+  }
+  if (x0 > x1) {
+    std::cerr << "mirendal levels show: level " << L << " places nothing to draw\n";
+    return 1;
+  }
+  x0 -= 2.0f;
+  x1 += 2.0f;
+  y0 -= 1.0f;
+  y1 += 4.0f;  // the level end's pylon rises above its volume
+  const int width = static_cast<int>(std::ceil((x1 - x0) * kPixelsPerUnit));
+  const int height = static_cast<int>(std::ceil((y1 - y0) * kPixelsPerUnit));
+  mir::Object& eye = engine.createObject("Main Camera");
+  mir::Camera& camera = eye.add<mir::Camera>((y1 - y0) * 0.5f);
+  camera.setBackground({0.1f, 0.1f, 0.12f});
+  engine.setScreenSize({static_cast<float>(kViewWidth), static_cast<float>(height)});
+  engine.frame(0.0);
+  mir::Picture whole;
+  whole.width = width;
+  whole.height = height;
+  whole.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u, 0);
+  mir::DrawOptions still;
+  still.parallax = 0.0f;
+  for (int left = 0; left < width; left += kViewWidth) {
+    const float centre = x0 + (static_cast<float>(left) + kViewWidth * 0.5f) / kPixelsPerUnit;
+    eye.setPosition({centre, (y0 + y1) * 0.5f, -10.0f});
+    mir::Picture view;
+    std::string error;
+    if (!mir::renderOffscreen(engine, view, error, mir::kDefaultFontPath, still)) {
+      std::cerr << "mirendal levels show: " << error << "\n";
+      return 1;
+    }
+    const int columns = std::min(kViewWidth, width - left);
+    for (int y = 0; y < height && y < view.height; ++y)
+      std::copy_n(view.rgba.begin() + static_cast<std::ptrdiff_t>(y) * view.width * 4, columns * 4,
+                  whole.rgba.begin() + (static_cast<std::ptrdiff_t>(y) * width + left) * 4);
+  }
+  std::string error;
+  if (!mir::savePng(whole, png, error)) {
+    std::cerr << "mirendal levels show: " << error << "\n";
+    return 1;
+  }
+  std::cerr << "mirendal levels show: wrote " << png << " (" << width << "x" << height << ")\n";
+  return 0;
+}
+
 int runShow(const LevelsOptions& options) {
   const int L = options.level;
   content::RebuiltLevel level;
   if (!rebuildFromFolder("show", L, recordsFolder(options), level)) return 2;
   if (!level.hadRecord) return 2;
+  if (!options.png.empty()) return writeLevelPicture(L, level, options.png);
 
   // Rows, top to bottom: the dontMove pieces; the level end and the body part; then for each
   // height (higher, upper, lower) its enemies, checkpoints, coins and blocks.
@@ -385,6 +455,9 @@ Command addLevelsCommand(CLI::App& app) {
   CLI::App* show = levels->add_subcommand("show", "a picture of level L");
   levelNumber(show, -kLevelLimit)->required();
   show->add_option("--dir", o.dir, "the records folder (default data/levels)")->check(pathName());
+  show->add_option("--png", o.png,
+                   "draw the whole level in the game's pictures into one long PNG file instead")
+      ->check(pathName());
 
   return {levels, [=] {
             if (params->parsed()) return runParams(*options);

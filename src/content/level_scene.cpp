@@ -164,10 +164,12 @@ void soundSwitches(mir::Engine& engine, mir::Object& parent, audioManager& audio
 /// The coin and key counts, the advert-failed screen and the sound of the level.
 uiHandler& buildLevelScreen(mir::Engine& engine, mir::Object& root) {
   uiHandler& screen = engine.createObject("uiHandler").add<uiHandler>();
+  ui::icon(engine, "CoinIcon", &root, "icon/coin", ui::at(0.0f, 1.0f, 22, -85, 34, 34));
   ui::label(engine, "CoinsCaption", &root, "Coins", 28, ui::at(0.0f, 1.0f, 80, -85, 120, 40));
   mir::Text& coins =
       ui::label(engine, "CoinsText", &root, "0", 28, ui::at(0.0f, 1.0f, 190, -85, 100, 40));
   coins.setColour(ui::kGold);
+  ui::icon(engine, "KeyIcon", &root, "icon/key", ui::at(0.0f, 1.0f, 22, -125, 34, 34));
   ui::label(engine, "KeysCaption", &root, "Keys", 28, ui::at(0.0f, 1.0f, 80, -125, 120, 40));
   mir::Text& keys =
       ui::label(engine, "KeysText", &root, "0", 28, ui::at(0.0f, 1.0f, 190, -125, 100, 40));

@@ -75,9 +75,11 @@ void addTitle(mir::Engine& engine, const std::string& text) {
 /// The coin and key counts at the top left, shown through the scene's uiHandler.
 void addCurrencies(mir::Engine& engine, uiHandler& screen) {
   mir::Object& bar = engine.createObject("Currencies");
+  ui::icon(engine, "CoinIcon", &bar, "icon/coin", ui::at(0.0f, 1.0f, 22, -40, 34, 34));
   ui::label(engine, "CoinsCaption", &bar, "Coins", 28, ui::at(0.0f, 1.0f, 80, -40, 120, 40));
   mir::Text& coins =
       ui::label(engine, "CoinsText", &bar, "0", 28, ui::at(0.0f, 1.0f, 190, -40, 100, 40));
+  ui::icon(engine, "KeyIcon", &bar, "icon/key", ui::at(0.0f, 1.0f, 22, -85, 34, 34));
   ui::label(engine, "KeysCaption", &bar, "Keys", 28, ui::at(0.0f, 1.0f, 80, -85, 120, 40));
   mir::Text& keys =
       ui::label(engine, "KeysText", &bar, "0", 28, ui::at(0.0f, 1.0f, 190, -85, 100, 40));

@@ -10,7 +10,6 @@
 #include "content/ui_kit.h"
 #include "flow/level_manager.h"
 #include "platform/backend/headless/headless_backend.h"
-#include "platform/backend/replay.h"
 #include "platform/codec/json_writer.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/button.h"
@@ -184,17 +183,15 @@ double PlaySession::levelSeconds() const noexcept {
 
 bool PlaySession::reachMenu(int maxFrames) {
   engine_.loadScene(0);
-  backend_.runFrame(0.0);  // the first scene in place, its start steps due
+  engine_.frame(0.0);  // the first scene in place, its start steps due
   const bool reached =
       runUntil([this] { return engine_.activeSceneName() == kMenuScene; }, maxFrames);
   levelFrames_ = 0;
   levelNs_ = 0;
-  if (mir::ReplayRecorder* recorder = backend_.recorder()) recorder->markAttemptStart();
   return reached;
 }
 
 bool PlaySession::enterLevel(int levelNumber, int maxFrames) {
-  if (mir::ReplayRecorder* recorder = backend_.recorder()) recorder->level(levelNumber);
   startLevelFromMap(levelNumber);
   const bool entered = runUntil(
       [this] {
@@ -204,7 +201,6 @@ bool PlaySession::enterLevel(int levelNumber, int maxFrames) {
       maxFrames);
   levelFrames_ = 0;
   levelNs_ = 0;
-  if (mir::ReplayRecorder* recorder = backend_.recorder()) recorder->markAttemptStart();
   return entered;
 }
 

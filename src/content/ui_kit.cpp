@@ -12,6 +12,14 @@ mir::Object& panel(mir::Engine& engine, const std::string& name, mir::Object* pa
   return o;
 }
 
+mir::Image& icon(mir::Engine& engine, const std::string& name, mir::Object* parent,
+                 const std::string& picture, const mir::ScreenRect& rect) {
+  mir::Image& image = engine.createObject(name, parent).add<mir::Image>();
+  image.setPicture(picture);
+  image.setRect(rect);
+  return image;
+}
+
 mir::Text& label(mir::Engine& engine, const std::string& name, mir::Object* parent,
                  const std::string& text, int fontSize, const mir::ScreenRect& rect) {
   mir::Object& o = engine.createObject(name, parent);

@@ -42,6 +42,10 @@ mir::Object& panel(mir::Engine& engine, const std::string& name, mir::Object* pa
 mir::Text& label(mir::Engine& engine, const std::string& name, mir::Object* parent,
                  const std::string& text, int fontSize, const mir::ScreenRect& rect);
 
+/// A named object under `parent` showing the picture `picture` ("icon/coin", "icon/key", ...).
+mir::Image& icon(mir::Engine& engine, const std::string& name, mir::Object* parent,
+                 const std::string& picture, const mir::ScreenRect& rect);
+
 /// A button and its caption.
 struct ButtonParts {
   mir::Button& button;

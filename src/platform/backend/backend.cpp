@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/backend/quit_signals.h"
-#include "platform/backend/replay.h"
 #include "platform/engine/engine.h"
 
 namespace mir {
@@ -11,14 +10,9 @@ namespace mir {
 bool Backend::step() {
   if (engine_.hasQuit() || quitSignalled()) return false;
   if (!pollInput()) return false;
-  return runFrame(nextFrameSeconds());
-}
-
-bool Backend::runFrame(double seconds) {
-  if (engine_.hasQuit()) return false;
+  const double seconds = nextFrameSeconds();
   engine_.frame(seconds);
   realNs_ += std::llround(seconds * 1e9);
-  if (recorder_ != nullptr) recorder_->frame(seconds);
   draw();
   return !engine_.hasQuit();
 }

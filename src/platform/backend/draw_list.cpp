@@ -136,7 +136,10 @@ void addSprites(const Engine& engine, const DrawOptions& options, DrawList& list
     const float h = s->size().y * std::fabs(o.scale().y) * ppu;
     const PixelRect rect{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
     if (s->picture().empty()) {
-      if (s->colour().a > 0.0f) add(list, DrawItem::Kind::Fill, rect, s->colour());
+      if (s->colour().a > 0.0f) {
+        add(list, DrawItem::Kind::Fill, rect, s->colour());
+        list.items.back().inWorld = true;
+      }
       continue;
     }
     // Pictures far outside the screen cost nothing to leave out (the widest reach of a pose,
@@ -216,6 +219,7 @@ DrawList buildDrawList(const Engine& engine, const DrawOptions& options) {
   DrawList list;
   list.screen = engine.screenSize();
   list.time = static_cast<float>(engine.clock().timeSeconds());
+  list.parallax = options.parallax;
   addSprites(engine, options, list);
   forEachWidget(engine, options.hideTouchControls,
                 [&](const Widget& w) { addWidget(list, w, options); });

@@ -49,7 +49,7 @@ struct DrawItem {
 
   /// The picture's name (Picture items; also an Image widget's named picture).
   std::string picture;
-  /// True for pictures in the world (sprites), false for widgets.
+  /// True for the world's items (sprites), false for widgets.
   bool inWorld = false;
   /// Picture items: the pose, seconds into it (a walk: the distance walked in world units),
   /// whether it faces left, and how strongly it flashes white (0 to 1, a hit).
@@ -81,6 +81,8 @@ struct DrawList {
   float pixelsPerUnit = 0.0f;
   /// Game seconds (spinning coins and other idle motion).
   float time = 0.0f;
+  /// The parallax of the background layers (see DrawOptions).
+  float parallax = 1.0f;
   /// The shapes, back to front.
   std::vector<DrawItem> items;
 };
@@ -93,6 +95,9 @@ struct DrawOptions {
   bool hideTouchControls = false;
   /// The button that has the keyboard focus, drawn focused (null: none).
   const Button* focused = nullptr;
+  /// How much distant background layers lag behind the camera (1 as in play; 0 keeps every
+  /// layer still, for pictures put together from several views).
+  float parallax = 1.0f;
 };
 
 /// The tag of the on-screen controls that hide after keyboard or gamepad input.

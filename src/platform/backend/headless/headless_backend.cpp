@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "platform/backend/input.h"
-#include "platform/backend/replay.h"
 #include "platform/engine/engine.h"
 #include "platform/media/animator.h"
 #include "platform/media/audio_source.h"
@@ -26,8 +25,7 @@ bool HeadlessBackend::pollInput() {
   return !engine_.hasQuit();
 }
 
-void HeadlessBackend::setScreenSize(Vec2 pixels) {
-  if (ReplayRecorder* r = recorder()) r->screen(pixels);
+void HeadlessBackend::setScreenSize(Vec2 pixels) noexcept {
   engine_.setScreenSize(pixels);
 }
 
@@ -41,7 +39,6 @@ Button* HeadlessBackend::findButton(std::string_view name) const {
 bool HeadlessBackend::pressButton(std::string_view name) {
   Ref<Button> button = findButton(name);
   if (!button) return false;
-  if (ReplayRecorder* r = recorder()) r->button(ReplayEvent::Kind::Press, button->object());
   engine_.postInput([button] {
     if (Button* b = button.get()) b->press();
   });
@@ -51,7 +48,6 @@ bool HeadlessBackend::pressButton(std::string_view name) {
 bool HeadlessBackend::releaseButton(std::string_view name) {
   Ref<Button> button = findButton(name);
   if (!button) return false;
-  if (ReplayRecorder* r = recorder()) r->button(ReplayEvent::Kind::Release, button->object());
   engine_.postInput([button] {
     if (Button* b = button.get()) b->release();
   });
@@ -61,7 +57,6 @@ bool HeadlessBackend::releaseButton(std::string_view name) {
 bool HeadlessBackend::clickButton(std::string_view name) {
   Ref<Button> button = findButton(name);
   if (!button) return false;
-  if (ReplayRecorder* r = recorder()) r->button(ReplayEvent::Kind::Click, button->object());
   engine_.postInput([button] {
     if (Button* b = button.get()) b->click();
   });
@@ -73,7 +68,6 @@ bool HeadlessBackend::postKey(std::string_view name, bool down) {
   if (!key) return false;
   Input* input = &input_;
   const Key k = *key;
-  if (ReplayRecorder* r = recorder()) r->key(k, down);
   engine_.postInput([input, k, down] { input->setKey(k, down); });
   return true;
 }

@@ -93,6 +93,8 @@ Reach reachOf(Family family) {
       return {0.2f, 1.4f, 0.0f, 0.05f};
     case Family::Osiris:
       return {0.15f, 0.15f, 0.15f, 0.15f};
+    case Family::Gate:
+      return {0.1f, 0.1f, 0.0f, 0.6f};
     default:
       return {};
   }
@@ -1103,7 +1105,12 @@ void drawOsirisPart(Canvas& c, const std::string& part, float w, float h, int fr
 
 void drawGate(Canvas& c, float w, float h, int frame) {
   // A temple pylon: two sloping towers, a lintel with the winged sun, light in the doorway.
-  const float base = 0.18f * h;
+  // The level end's volume reaches from inside its block, whose top is at 0.6 of its height,
+  // to above the heroine: the pylon stands on the block and rises above the volume.
+  c.push();
+  c.translate({0.0f, 0.58f * h});
+  c.scale(1.0f, 0.95f, {0.0f, 0.0f});
+  const float base = 0.02f * h;
   const float top = 0.92f * h;
   const float pulse = 0.5f + 0.5f * std::sin(static_cast<float>(frame) / 4.0f * 2.0f * kPi);
   for (int side = 0; side < 2; ++side) {
@@ -1136,8 +1143,8 @@ void drawGate(Canvas& c, float w, float h, int frame) {
             {dir * 0.05f * w, 0.655f * h}},
            kGold);
   }
-  c.rect(-0.55f * w, 0.0f, 0.55f * w, base, shade(kSandstone, -0.15f));
   c.rect(-0.55f * w, base - 0.01f * h, 0.55f * w, base, kGold);
+  c.pop();
 }
 
 void drawKeyIcon(Canvas& c, float w, float h) {

@@ -94,9 +94,6 @@ class SdlBackend final : public Backend {
   double nextFrameSeconds() override;
   /// Paints the engine's frame, presents it, and brings the sound up to date.
   void draw() override;
-  /// With `on`, the window only shows frames: keyboard and mouse are ignored and the screen size
-  /// is left to the caller (a replay plays back); closing the window still stops the run.
-  void showOnly(bool on) noexcept;
 
   /// True while the on-screen touch controls are shown.
   [[nodiscard]] bool touchControlsShown() const noexcept;
@@ -130,6 +127,8 @@ struct Picture {
 bool renderOffscreen(const Engine& engine, Picture& out, std::string& error,
                      const std::filesystem::path& fontPath = kDefaultFontPath,
                      const DrawOptions& options = {});
+/// Writes `picture` as a PNG file at `png`; false with `error` set when it cannot.
+bool savePng(const Picture& picture, const std::filesystem::path& png, std::string& error);
 /// Draws the engine's current frame offscreen into a PNG file at `png`. False with `error` set
 /// when the frame cannot be drawn or the file cannot be written.
 bool saveScreenshot(const Engine& engine, const std::filesystem::path& png, std::string& error,

@@ -96,6 +96,27 @@ bool saveScreenshot(const Engine& engine, const std::filesystem::path& png, std:
   return true;
 }
 
+bool savePng(const Picture& picture, const std::filesystem::path& png, std::string& error) {
+  if (picture.width <= 0 || picture.height <= 0 ||
+      picture.rgba.size() !=
+          static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4u) {
+    error = "no picture to write";
+    return false;
+  }
+  std::vector<std::uint8_t> pixels = picture.rgba;
+  SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(
+      pixels.data(), picture.width, picture.height, 32, picture.width * 4, SDL_PIXELFORMAT_RGBA32));
+  if (!surface) {
+    error = SDL_GetError();
+    return false;
+  }
+  if (IMG_SavePNG(surface.get(), png.c_str()) != 0) {
+    error = std::string("cannot write ") + png.string() + ": " + IMG_GetError();
+    return false;
+  }
+  return true;
+}
+
 bool saveDrawListPng(const DrawList& list, const std::filesystem::path& png, std::string& error,
                      const std::filesystem::path& fontPath) {
   const int w = std::max(1, static_cast<int>(std::lround(list.screen.x)));

@@ -74,6 +74,7 @@ TTF_Font* SdlPainter::font(int pixels) {
     return nullptr;
   }
   TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+  TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
   fonts_[pixels] = f;
   return f;
 }
@@ -86,7 +87,10 @@ void SdlPainter::paintText(const DrawItem& item) {
     TTF_Font* f = font(pixels);
     if (f == nullptr) return;
     const SDL_Color c = toSdl(item.colour.withAlpha(1.0f));
-    SDL_Surface* surface = TTF_RenderUTF8_Blended(f, item.text.c_str(), c);
+    // Lines broken by the text's own newlines, each centred.
+    SDL_Surface* surface = item.text.find('\n') == std::string::npos
+                               ? TTF_RenderUTF8_Blended(f, item.text.c_str(), c)
+                               : TTF_RenderUTF8_Blended_Wrapped(f, item.text.c_str(), c, 0);
     if (surface == nullptr) return;
     CachedText cached;
     cached.texture = SDL_CreateTextureFromSurface(renderer_, surface);
@@ -251,7 +255,7 @@ void SdlPainter::paintBackground(const DrawList& list, const DrawItem& item,
     const int y0 = std::max(from, top);
     const int y1 = std::min(to, top + rows);
     if (t == nullptr || y0 >= y1) return;
-    const float travel = list.view.x * list.pixelsPerUnit * parallax;
+    const float travel = list.view.x * list.pixelsPerUnit * parallax * list.parallax;
     int offset = -static_cast<int>(std::lround(std::fmod(travel, static_cast<float>(sw))));
     if (offset > 0) offset -= sw;
     for (int x = offset; x < cx1; x += sw) {
@@ -431,12 +435,22 @@ void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   backgroundLeft_ = 1e30f;
   backgroundRight_ = -1e30f;
+  bool world = false;
   for (const DrawItem& item : list.items) {
+    world = world || item.inWorld;
     if (item.kind == DrawItem::Kind::Picture && item.inWorld &&
         item.picture.rfind("background/", 0) == 0) {
       backgroundLeft_ = std::min(backgroundLeft_, item.rect.x);
       backgroundRight_ = std::max(backgroundRight_, item.rect.x + item.rect.w);
     }
+  }
+  // Screens without a world (the menus) stand before the pyramids at dusk.
+  if (!world && list.pixelsPerUnit > 0.0f) {
+    DrawItem backdrop;
+    backdrop.rect = {0.0f, 0.0f, list.screen.x, list.screen.y};
+    backgroundLeft_ = 0.0f;
+    backgroundRight_ = list.screen.x;
+    paintBackground(list, backdrop, "pyramids");
   }
   for (const DrawItem& item : list.items) {
     const SDL_Color c = toSdl(item.colour);
