@@ -333,7 +333,7 @@ Api::Caller Api::identify(const Request& r) {
     c.rateKey = "admin";
     return c;
   }
-  if (auto player = storage_.playerForToken(hash)) {
+  if (auto player = knownPlayer(hash)) {
     c.playerId = *player;
     c.rateKey = "t:" + hash;
     return c;
@@ -341,6 +341,20 @@ Api::Caller Api::identify(const Request& r) {
   // An unknown token counts against its address, so guessing tokens is rate-limited too.
   c.rateKey = "a:" + r.client;
   return c;
+}
+
+std::optional<std::string> Api::knownPlayer(const std::string& tokenHash) {
+  {
+    std::shared_lock lock(tokenCacheMutex_);
+    if (auto it = tokenCache_.find(tokenHash); it != tokenCache_.end()) return it->second;
+  }
+  auto player = storage_.playerForToken(tokenHash);
+  if (player) {
+    std::unique_lock lock(tokenCacheMutex_);
+    if (tokenCache_.size() >= kTokenCacheSize) tokenCache_.clear();
+    tokenCache_.emplace(tokenHash, *player);
+  }
+  return player;
 }
 
 Response Api::route(const Request& r) {

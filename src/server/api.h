@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -81,6 +83,9 @@ class Api {
     std::string rateKey;
   };
   Caller identify(const Request& r);
+  /// The player of a token hash. A token never changes owner and is never revoked, so what the
+  /// database said once is kept (in a bounded table) and every server behind a balancer agrees.
+  std::optional<std::string> knownPlayer(const std::string& tokenHash);
 
   Response health();
   Response createPlayer();
@@ -102,6 +107,9 @@ class Api {
   std::string adminTokenHash_;
   ApiLimits limits_;
   RateLimiter rateLimiter_;
+  static constexpr std::size_t kTokenCacheSize = 100000;
+  std::shared_mutex tokenCacheMutex_;
+  std::unordered_map<std::string, std::string> tokenCache_;
 };
 
 /// The path of a request target without its query.

@@ -228,6 +228,10 @@ class SqliteStorage::Lease {
 };
 
 SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections) {
+  // SQLite's memory statistics take one process-wide mutex on every allocation, which the
+  // request threads would queue on. Refused (harmlessly) once SQLite is already in use.
+  static const int kNoMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)kNoMemoryStatistics;
   // The first connection creates the file and switches it to the write-ahead log before any
   // other opens it.
   for (int i = 0; i < std::max(1, connections); ++i) {
