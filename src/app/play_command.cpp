@@ -231,8 +231,41 @@ int runMenuScreenshot(Engine& engine, const PlayOptions& options) {
   return writeScreenshot(engine, options, DrawOptions{});
 }
 
+// A picture of a level after its script's actions (seconds from the level's start), the poses
+// following every frame.
+int runScriptedLevelScreenshot(Engine& engine, const PlayOptions& options) {
+  RunLimits limits{options.frames < 0 ? 1 : options.frames, options.seconds};
+  std::vector<content::InputAction> script;
+  std::string error;
+  if (!loadScript(options, limits, script, error)) return usageError(error);
+  HeadlessBackend backend(engine);
+  content::PlaySession session(engine, backend);
+  const int level = options.level >= 0 ? options.level : kDemoLevel;
+  if (!session.reachMenu() || !session.enterLevel(level)) {
+    std::cerr << "mirendal play: level " << level << " did not start\n";
+    return 1;
+  }
+  PoseMemory poses;
+  std::size_t next = 0;
+  for (std::int64_t frame = 0; limits.frames < 0 || frame < limits.frames; ++frame) {
+    if (limits.realSeconds >= 0.0 && session.levelSeconds() >= limits.realSeconds) break;
+    while (next < script.size() && script[next].time <= session.levelSeconds() + 1e-9)
+      if (!session.apply(script[next++]))
+        std::cerr << "mirendal play: no button for the scripted action '"
+                  << script[next - 1].control << "'\n";
+    const bool goOn = session.step();
+    poses.observe(engine);
+    if (!goOn) break;
+  }
+  DrawOptions draw;
+  draw.poses = &poses;
+  draw.hideTouchControls = true;
+  return writeScreenshot(engine, options, draw);
+}
+
 int runScreenshot(Engine& engine, const PlayOptions& options) {
   if (options.menu) return runMenuScreenshot(engine, options);
+  if (!options.inputs.empty()) return runScriptedLevelScreenshot(engine, options);
   HeadlessBackend backend(engine);
   startFirstScene(engine);
   enterLevelIfAsked(backend, options);
@@ -343,7 +376,8 @@ Command addPlayCommand(CLI::App& app) {
   play->add_option("--seed", o.seed, "seed of the random source (default 0)")->check(seedNumber());
   play->add_option("--screenshot", o.screenshot,
                    "draw one frame (after --frames N frames, default 1) into a PNG, offscreen, "
-                   "no display needed, then exit")
+                   "no display needed, then exit; --inputs plays a script first (with --menu "
+                   "in the menus, otherwise in the level)")
       ->check(pathName());
   play->add_option("--services", o.services,
                    "the online services: \"local\" (in-process stand-ins, no network; analytics "

@@ -8,6 +8,7 @@
 #include "platform/physics/box_collider.h"
 #include "platform/ui/button.h"
 #include "platform/ui/camera.h"
+#include "platform/ui/image.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "play/camera_track.h"
@@ -114,6 +115,9 @@ void addControls(mir::Engine& engine, PlayerInputManager& input) {
 mir::Object& addKillGoalPanel(mir::Engine& engine) {
   mir::Object& panel = engine.createObject("KillAllEnemyPanel");
   panel.add<ui::PanelMark>();
+  mir::Image& backdrop = panel.add<mir::Image>();
+  backdrop.setRect({{0.5f, 0.5f}, {0.0f, 10.0f}, {1000.0f, 300.0f}});
+  backdrop.setColour(ui::kPanel);
   panel.add<mir::Text>("Defeat more enemies to finish the level")
       .setRect({{0.5f, 0.6f}, {0.0f, 0.0f}, {900.0f, 80.0f}});
   mir::Ref<mir::Object> shown = &panel;

@@ -179,4 +179,24 @@ TEST(LevelsTool, ShowDrawsTheLevel) {
   for (const char c : {'E', 'D', 'F'}) EXPECT_NE(run.out.find(c), std::string::npos) << c;
 }
 
+TEST(LevelsTool, ShowPngDrawsTheWholeLevelInOneLongPicture) {
+  const fs::path png = scratch() / "level25.png";
+  fs::remove(png);
+  const ToolRun run = levels("show 25 --png '" + png.string() + "'");
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::string bytes;
+  ASSERT_TRUE(mir::readFile(png, bytes));
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  auto be32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  // One long picture: far wider than high, the level's length at 40 pixels a unit.
+  EXPECT_GT(be32(16), 10u * be32(20));
+  EXPECT_NE(run.err.find("wrote"), std::string::npos) << run.err;
+  EXPECT_NE(levels("show 1 --png '" + (scratch() / "missing" / "x.png").string() + "'").code, 0);
+}
+
 }  // namespace

@@ -25,35 +25,21 @@
 #include "play/completed_level_trigger.h"
 #include "play/enemy.h"
 #include "play/player.h"
+#include "progress/save_data.h"
 #include "support/game_instances.h"
 
 namespace {
 
-/// A private X server for the test: Xvfb picks a free display and tells it through a pipe.
+/// A private X server for the test on a display number of its own: tests of several programs
+/// start theirs side by side, so each tries numbers spread by its process id until one is
+/// free, and Xvfb tells through a pipe when it listens.
 class VirtualDisplay {
  public:
   VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const int devnull = open("/dev/null", O_WRONLY);
-      if (devnull >= 0) {
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-      }
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
-             "tcp", "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
+    for (int attempt = 0; attempt < 20 && display_.empty(); ++attempt)
+      start(100 + static_cast<int>((static_cast<unsigned>(getpid()) * 7u +
+                                    static_cast<unsigned>(attempt) * 37u) %
+                                   800u));
   }
   ~VirtualDisplay() {
     if (pid_ > 0) {
@@ -66,6 +52,37 @@ class VirtualDisplay {
   [[nodiscard]] const std::string& display() const { return display_; }
 
  private:
+  // Starts Xvfb on display `number`; keeps it when it came up.
+  void start(int number) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      const int devnull = open("/dev/null", O_WRONLY);
+      if (devnull >= 0) {
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+      }
+      const std::string display = ":" + std::to_string(number);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+             "1280x800x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string got;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') got += c;
+    close(fds[0]);
+    if (got.empty()) {  // the number was taken (or Xvfb is missing): that server has ended
+      if (pid > 0) waitpid(pid, nullptr, 0);
+      return;
+    }
+    pid_ = pid;
+    display_ = ":" + got;
+  }
+
   pid_t pid_ = -1;
   std::string display_;
 };
@@ -270,6 +287,30 @@ TEST_F(DesktopWindow, TwoFingersWalkAndJumpAndLosingTheFocusPauses) {
   std::ifstream kept(folder / "window.json");
   std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("\"width\": 960"), std::string::npos) << text;
+}
+
+TEST_F(DesktopWindow, ArrowsMoveTheMenuFocusAndEnterClicksIt) {
+  ASSERT_TRUE(saveData::Instance);
+  saveData::Instance->mData.finishedBasicTutorial = true;  // no tutorial over the menu
+  ASSERT_TRUE(runUntil([&] { return engine->activeSceneName() == content::kMenuScene; }, 600));
+  frames(5);
+  const mir::Object* play = engine->find("PlayButton");
+  ASSERT_NE(play, nullptr);
+  push(key(true, SDLK_DOWN));  // the first arrow puts the focus on a button
+  push(key(false, SDLK_DOWN));
+  frames(2);
+  ASSERT_NE(window->focusedButton(), nullptr);
+  // Walk the focus around until it is on "Play".
+  const SDL_Keycode arrows[] = {SDLK_UP, SDLK_RIGHT, SDLK_DOWN, SDLK_LEFT};
+  for (int i = 0; i < 24 && window->focusedButton() != play->get<mir::Button>(); ++i) {
+    push(key(true, arrows[(i / 3) % 4]));
+    push(key(false, arrows[(i / 3) % 4]));
+    frames(1);
+  }
+  ASSERT_EQ(window->focusedButton(), play->get<mir::Button>());
+  push(key(true, SDLK_RETURN));
+  push(key(false, SDLK_RETURN));
+  EXPECT_TRUE(runUntil([&] { return engine->activeSceneName() == content::kMapScene; }, 600));
 }
 
 }  // namespace

@@ -637,4 +637,8 @@ bool SdlBackend::fullScreen() const {
   return impl_->fullScreen;
 }
 
+const Button* SdlBackend::focusedButton() const {
+  return impl_->focusButton.get();
+}
+
 }  // namespace mir

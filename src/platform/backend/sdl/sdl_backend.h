@@ -32,6 +32,8 @@
 
 namespace mir {
 
+class Button;
+
 /// The font used for every text.
 inline const std::filesystem::path kDefaultFontPath =
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -103,6 +105,8 @@ class SdlBackend final : public Backend {
   [[nodiscard]] std::vector<std::string> startedClips() const;
   /// True while the window is full screen.
   [[nodiscard]] bool fullScreen() const;
+  /// The button that has the keyboard focus on a menu, or null.
+  [[nodiscard]] const Button* focusedButton() const;
 
   /// The window's SDL state (defined with the backend).
   struct Impl;
