@@ -311,6 +311,40 @@ TEST_F(DesktopWindow, ArrowsMoveTheMenuFocusAndEnterClicksIt) {
   push(key(true, SDLK_RETURN));
   push(key(false, SDLK_RETURN));
   EXPECT_TRUE(runUntil([&] { return engine->activeSceneName() == content::kMapScene; }, 600));
+
+  // F11 turns full screen on and off.
+  push(key(true, SDLK_F11));
+  push(key(false, SDLK_F11));
+  frames(2);
+  EXPECT_TRUE(window->fullScreen());
+  push(key(true, SDLK_F11));
+  push(key(false, SDLK_F11));
+  frames(2);
+  EXPECT_FALSE(window->fullScreen());
+}
+
+// Without an audio device the game plays on, silent, and says so once.
+TEST(DesktopWindowCommand, WithoutAnAudioDeviceTheGamePlaysSilentlyAndSaysSoOnce) {
+  VirtualDisplay display;
+  ASSERT_FALSE(display.display().empty()) << "Xvfb did not start";
+  const char* given = std::getenv("MIRENDAL_BIN");
+  const std::string bin = given != nullptr ? given : std::string(MIR_TEST_BINARY_DIR) + "/mirendal";
+  const auto folder = test::makeTempFolder("mirendal-silent");
+  const std::string err = (folder / "stderr.txt").string();
+  const std::string line = "DISPLAY=" + display.display() +
+                           " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=no-such-driver '" + bin +
+                           "' play --frames 90 --data-dir '" + (folder / "data").string() +
+                           "' >/dev/null 2>'" + err + "'";
+  const int status = std::system(line.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(err);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string said = "playing without sound";
+  const auto first = text.find(said);
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find(said, first + 1), std::string::npos) << "said more than once: " << text;
+  EXPECT_EQ(text.find("running the headless demo"), std::string::npos) << "the window opened";
 }
 
 }  // namespace

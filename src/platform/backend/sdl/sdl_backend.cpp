@@ -268,7 +268,11 @@ struct SdlBackend::Impl {
 
   void toggleFullScreen(Engine& engine) {
     fullScreen = !fullScreen;
+    const int w = windowedW;
+    const int h = windowedH;
     SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Back in a window: the size it had before, whatever the screen's size was meanwhile.
+    if (!fullScreen && w > 0 && h > 0) SDL_SetWindowSize(window, w, h);
     updateScreenSize(engine);
   }
 

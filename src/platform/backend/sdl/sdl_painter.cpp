@@ -428,6 +428,13 @@ void SdlPainter::dropUnused() {
 
 void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
   ++paintCount_;
+  // Pictures are kept at the size they were shown; a new screen size (a window being resized)
+  // makes them all of another size, so the kept ones go at once rather than pile up.
+  if (list.screen.x != screen_.x || list.screen.y != screen_.y) {
+    for (auto& [key, p] : pictures_) forget(p);
+    pictures_.clear();
+    screen_ = list.screen;
+  }
   const SDL_Color bg = toSdl(list.background.withAlpha(1.0f));
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);

@@ -82,6 +82,7 @@ class SdlPainter {
   std::map<TextKey, CachedText> texts_;
   std::map<std::string, CachedPicture> pictures_;
   std::uint64_t paintCount_ = 0;
+  Vec2 screen_;                  // the screen size the kept pictures were drawn for
   float backgroundLeft_ = 0.0f;  // the background tiles' reach in this paint
   float backgroundRight_ = 0.0f;
 };
