@@ -14,8 +14,9 @@ namespace authored {
 /// Reads `file` as a JSON object; false with `error` naming the file otherwise.
 inline bool readObject(const std::filesystem::path& file, nlohmann::json& out, std::string& error) {
   std::string text;
-  if (!mir::readFile(file, text)) {
-    error = file.string() + ": cannot be read";
+  std::string why;
+  if (!mir::readFile(file, text, mir::kAuthoredFileMaxBytes, why)) {
+    error = file.string() + ": " + why;
     return false;
   }
   out = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);

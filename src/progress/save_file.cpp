@@ -121,9 +121,16 @@ bool replaceFileAtomically(const std::filesystem::path& given, std::span<const s
 bool readFileFront(const std::filesystem::path& file, std::size_t maxBytes,
                    std::vector<std::uint8_t>& out, std::string& error) {
   out.clear();
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a pipe without a writer cannot hang the open; regular files ignore it.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = failure("cannot open", file);
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = file.string() + (S_ISDIR(info.st_mode) ? " is a folder" : " is not a regular file");
+    ::close(fd);
     return false;
   }
   std::uint8_t buffer[16 * 1024];

@@ -21,7 +21,7 @@ bool replaceFileAtomically(const std::filesystem::path& file, std::span<const st
 [[nodiscard]] std::filesystem::path temporaryFileFor(const std::filesystem::path& file);
 
 /// Reads at most `maxBytes` from the front of `file` into `out`. False (with `error`) when the
-/// file cannot be opened or read.
+/// file cannot be opened or read, or is not a regular file (a folder, a device, a pipe).
 bool readFileFront(const std::filesystem::path& file, std::size_t maxBytes,
                    std::vector<std::uint8_t>& out, std::string& error);
 

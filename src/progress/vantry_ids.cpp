@@ -35,8 +35,9 @@ std::filesystem::path VantryIds::settingsFile() {
 bool VantryIds::load(const std::filesystem::path& file, VantryIds& out, std::string& error) {
   for (const auto& f : fields()) out.*f.member = std::string(f.name);
   std::string text;
-  if (!mir::readFile(file, text)) {
-    error = file.string() + ": cannot be read";
+  std::string why;
+  if (!mir::readFile(file, text, mir::kAuthoredFileMaxBytes, why)) {
+    error = file.string() + ": " + why;
     return false;
   }
   const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);

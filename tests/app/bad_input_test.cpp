@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +112,8 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
   writeAll(notAFolder, "x");
   const fs::path saveIsAFolder = folder / "save-is-a-folder";
   fs::create_directories(saveIsAFolder / "playerData.data");
+  const fs::path fifo = folder / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 131 + 7) % 256));
   writeAll(folder / "binary.txt", binary);
@@ -189,6 +192,7 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
       {"save stress --count 1 --data-dir " + quoted(saveIsAFolder), "is not a regular file"},
       {"save inspect " + quoted(saveIsAFolder / "playerData.data"), "save inspect"},
       {"save inspect " + quoted(folder / "missing.data"), "save inspect"},
+      {"save inspect " + quoted(fifo), "is not a regular file"},
       {"save inspect " + quoted(folder / "binary.txt"), "is not a player record"},
       // The game's content and its settings files.
       {play, "vantry_ids.json is not a JSON object", brokenSettings},
@@ -197,6 +201,7 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
       // Input scripts.
       {play + " --inputs " + quoted(folder), "is a folder, not a file"},
       {play + " --inputs /dev/zero", "is not a regular file"},
+      {play + " --inputs " + quoted(fifo), "is not a regular file"},
       {play + " --inputs " + quoted(folder / "missing.txt"), "cannot be read"},
       {play + " --inputs " + quoted(folder / "binary.txt"), "line 1"},
       {play + " --inputs " + quoted(folder / "truncated.txt"), "line 2"},

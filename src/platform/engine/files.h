@@ -17,6 +17,8 @@ namespace mir {
 bool openAddress(const std::string& address);
 /// The local date and time as text, "YYYY-MM-DD HH:MM:SS".
 [[nodiscard]] std::string localDateTimeText();
+/// Most bytes read of an authored settings or data file (the largest is a few kilobytes).
+inline constexpr std::size_t kAuthoredFileMaxBytes = 1024u * 1024u;
 /// Most bytes `readFile` reads when the caller names no limit (test fixtures, tools).
 inline constexpr std::size_t kDefaultReadLimit = 64u * 1024u * 1024u;
 /// Reads a whole regular file of at most `maxBytes` bytes into `out`. False when it cannot: a
