@@ -25,3 +25,57 @@ bench: build
 
 clean:
 	@rm -rf $(BUILD_DIR)
+
+# ---- reliability: sanitizers and fuzzing, each in a build folder of its own ----------------
+# `make check`: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (leak
+# detection on, the first error fails the run), the threaded suites under ThreadSanitizer, then
+# a short pass of every fuzz target. `make fuzz [FUZZ_SECONDS=N]`: every libFuzzer target for N
+# seconds (default 60) from its seeds and past findings.
+ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+# Suites with threads of their own (tasks and service clients are in platform); a listed suite
+# whose folder does not exist yet is skipped, so tests/server joins as soon as it is there.
+TSAN_SUITES ?= platform services server
+TSAN_PRESENT := $(foreach s,$(TSAN_SUITES),$(if $(wildcard tests/$(s)/*.cpp),$(s)))
+SAN_COMMON := -fno-omit-frame-pointer -fno-sanitize-recover=all
+# GCC reports maybe-uninitialized values inside the standard library's headers when the
+# sanitizers instrument them (false positives); the ordinary build keeps the warning.
+SAN_WARN := -Wno-maybe-uninitialized
+ASAN_FLAGS := -fsanitize=address,undefined $(SAN_COMMON)
+TSAN_FLAGS := -fsanitize=thread $(SAN_COMMON)
+FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined $(SAN_COMMON)
+SAN_CMAKE := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIR_BUILD_BENCH=OFF
+export ASAN_OPTIONS ?= detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1
+export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
+export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
+
+.PHONY: check check-asan check-tsan fuzz fuzz-build
+
+check: check-asan check-tsan
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
+
+check-asan: setup
+	@cmake -S . -B $(ASAN_DIR) $(SAN_CMAKE) -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS) $(SAN_WARN)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(ASAN_FLAGS)" >/dev/null
+	@cmake --build $(ASAN_DIR) -j$(JOBS)
+	@echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite"
+	@cd $(ASAN_DIR) && ctest --output-on-failure -j$(JOBS) --timeout 1200
+
+check-tsan: setup
+	@cmake -S . -B $(TSAN_DIR) $(SAN_CMAKE) -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS) $(SAN_WARN)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" >/dev/null
+	@cmake --build $(TSAN_DIR) -j$(JOBS) --target mirendal $(addprefix test_,$(TSAN_PRESENT))
+	@for s in $(TSAN_PRESENT); do \
+	  echo "== ThreadSanitizer: test_$$s"; \
+	  MIRENDAL_BIN=$(CURDIR)/$(TSAN_DIR)/mirendal $(TSAN_DIR)/tests/test_$$s --gtest_brief=1 || exit 1; \
+	done
+
+fuzz-build: setup
+	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ $(SAN_CMAKE) -DMIR_BUILD_TESTS=OFF \
+	  -DMIR_BUILD_FUZZ=ON -DMIR_WARNINGS_AS_ERRORS=OFF -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" >/dev/null
+	@cmake --build $(FUZZ_DIR) -j$(JOBS) --target fuzz_targets
+
+fuzz: fuzz-build
+	@./scripts/fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)

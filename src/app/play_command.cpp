@@ -9,6 +9,7 @@
 #include "app/commands.h"
 #include "app/data_folder.h"
 #include "app/options.h"
+#include "app/replays.h"
 #include "content/game_scenes.h"
 #include "content/level_templates.h"
 #include "content/play_session.h"
@@ -36,6 +37,13 @@ constexpr const char* kPlayFooter =
     "attack, pause or the name of a button in the scene; '#' starts a comment; seconds count\n"
     "from the level's start (from the menu's first frame with --menu). Without it the heroine\n"
     "walks right and attacks once a second (with --menu nothing is clicked).\n"
+    "\n"
+    "A replay (--record-demo) holds the version, the seed, the level, the save the run started\n"
+    "from, every frame's length and every input with its frame; --play-demo plays it back in\n"
+    "the window or headless to the same summary, log and saved record, in a data folder\n"
+    "without a save (--data-dir, else a scratch folder). Only the version that wrote a replay\n"
+    "plays it. Every run also keeps its last attempt's replay in the data folder\n"
+    "(replays/last_attempt.replay) for problem reports.\n"
     "\n"
     "Exit codes: 0 success, 1 the game did not reach the level or the screenshot could not be\n"
     "written, 2 bad usage or an unreadable input script.";
@@ -69,6 +77,8 @@ struct PlayOptions {
   bool disableSound = false;
   bool disableMusic = false;
   bool showFps = false;
+  std::string recordDemo;
+  std::string playDemo;
 };
 
 // "1280x720" as a width and a height of at least 320 x 200.
@@ -138,6 +148,7 @@ int runHeadless(Engine& engine, const PlayOptions& options) {
   if (!loadScript(options, limits, script, error)) return usageError(error);
 
   HeadlessBackend backend(engine);
+  RunRecording recording(engine, backend, options.level, false, options.recordDemo);
   content::PlaySession session(engine, backend);
   // A quit signal before the level is reached ends the run the way a closed window does.
   const auto stopped = [&engine] {
@@ -160,17 +171,22 @@ int runHeadless(Engine& engine, const PlayOptions& options) {
   for (const std::string& miss : session.missed())
     std::cerr << "mirendal play: no button for the scripted action " << miss << "\n";
   if (options.json) std::cout << content::summaryJson(content::summarize(engine, frames)) << "\n";
+  const bool kept = recording.finish(error);
   engine.quit();
   if (quitSignalled()) std::cerr << "mirendal play: stopped by signal " << quitSignal() << "\n";
   std::cerr << "mirendal play: ran " << frames << " frames headless\n";
+  if (!kept) {
+    std::cerr << "mirendal play: " << error << "\n";
+    return 1;
+  }
   return 0;
 }
 
 // Activates scene 0 in a start-up frame of zero length, so the first frame of play runs with
 // the scene in place (its create and enable steps done, its start steps due).
-void startFirstScene(Engine& engine) {
-  engine.loadScene(0);
-  engine.frame(0.0);
+void startFirstScene(Backend& backend) {
+  backend.engine().loadScene(0);
+  backend.runFrame(0.0);
 }
 
 // In a window or for a screenshot: once the menu is up, starts the level asked for.
@@ -179,6 +195,7 @@ void enterLevelIfAsked(Backend& backend, const PlayOptions& options) {
   Engine& engine = backend.engine();
   for (int i = 0; i < 600 && engine.activeSceneName() != content::kMenuScene; ++i)
     if (!backend.step()) return;
+  if (ReplayRecorder* recorder = backend.recorder()) recorder->level(options.level);
   content::startLevelFromMap(options.level);
 }
 
@@ -267,7 +284,7 @@ int runScreenshot(Engine& engine, const PlayOptions& options) {
   if (options.menu) return runMenuScreenshot(engine, options);
   if (!options.inputs.empty()) return runScriptedLevelScreenshot(engine, options);
   HeadlessBackend backend(engine);
-  startFirstScene(engine);
+  startFirstScene(backend);
   enterLevelIfAsked(backend, options);
   // The poses of the pictures follow the triggers of every frame, as in the window.
   PoseMemory poses;
@@ -315,6 +332,24 @@ int runPlay(const PlayOptions& options) {
   if (options.menu && !options.headless && options.screenshot.empty())
     return usageError("--menu runs headless: add --headless");
   std::string error;
+  if (!options.recordDemo.empty() && !canWriteReplay(options.recordDemo, error))
+    return usageError(error);
+  if (!options.playDemo.empty()) {
+    DemoPlayback playback;
+    playback.file = options.playDemo;
+    playback.dataDir = options.dataDir;
+    playback.window = !options.headless && hasDisplay();
+    playback.json = options.json;
+    playback.prepare = [&options](Engine& engine) {
+      installServices(engine, options);
+      content::registerGameScenes(engine);
+    };
+    playback.openWindow = [&options](Engine& engine, std::string& why) {
+      return SdlBackend::open(engine, windowConfig(engine, options), why);
+    };
+    installQuitSignalHandlers();
+    return playDemo(playback);
+  }
   EngineConfig config;
   config.seed = options.seed;
   config.dataFolder =
@@ -339,10 +374,16 @@ int runPlay(const PlayOptions& options) {
               << "): running the headless demo\n";
     return runHeadless(engine, options);
   }
-  startFirstScene(engine);
+  RunRecording recording(engine, *window, options.level, true, options.recordDemo);
+  startFirstScene(*window);
   enterLevelIfAsked(*window, options);
   window->run({options.frames, options.seconds});
+  const bool kept = recording.finish(error);
   engine.quit();
+  if (!kept) {
+    std::cerr << "mirendal play: " << error << "\n";
+    return 1;
+  }
   return 0;
 }
 
@@ -396,6 +437,16 @@ Command addPlayCommand(CLI::App& app) {
   play->add_flag("--disable-music", o.disableMusic,
                  "no music in this run (the saved music switch stays as it is)");
   play->add_flag("--show-fps", o.showFps, "show frames per second and the frame time");
+  play->add_option("--record-demo", o.recordDemo,
+                   "write the run to FILE as a replay (window or headless; see below)")
+      ->check(pathName());
+  CLI::Option* playDemo =
+      play->add_option("--play-demo", o.playDemo,
+                       "play the replay in FILE back, in the window or --headless")
+          ->check(pathName());
+  for (const char* own : {"--level", "--inputs", "--frames", "--seconds", "--seed", "--screenshot",
+                          "--record-demo", "--menu"})
+    playDemo->excludes(play->get_option(own));
   return {play, [options] { return runPlay(*options); }};
 }
 

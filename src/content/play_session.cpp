@@ -10,6 +10,7 @@
 #include "content/ui_kit.h"
 #include "flow/level_manager.h"
 #include "platform/backend/headless/headless_backend.h"
+#include "platform/backend/replay.h"
 #include "platform/codec/json_writer.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/button.h"
@@ -183,15 +184,17 @@ double PlaySession::levelSeconds() const noexcept {
 
 bool PlaySession::reachMenu(int maxFrames) {
   engine_.loadScene(0);
-  engine_.frame(0.0);  // the first scene in place, its start steps due
+  backend_.runFrame(0.0);  // the first scene in place, its start steps due
   const bool reached =
       runUntil([this] { return engine_.activeSceneName() == kMenuScene; }, maxFrames);
   levelFrames_ = 0;
   levelNs_ = 0;
+  if (mir::ReplayRecorder* recorder = backend_.recorder()) recorder->markAttemptStart();
   return reached;
 }
 
 bool PlaySession::enterLevel(int levelNumber, int maxFrames) {
+  if (mir::ReplayRecorder* recorder = backend_.recorder()) recorder->level(levelNumber);
   startLevelFromMap(levelNumber);
   const bool entered = runUntil(
       [this] {
@@ -201,6 +204,7 @@ bool PlaySession::enterLevel(int levelNumber, int maxFrames) {
       maxFrames);
   levelFrames_ = 0;
   levelNs_ = 0;
+  if (mir::ReplayRecorder* recorder = backend_.recorder()) recorder->markAttemptStart();
   return entered;
 }
 

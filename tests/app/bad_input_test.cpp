@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <chrono>
 #include <cstdlib>
@@ -226,10 +227,13 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(readAll(data / "playerData.data"), goodSave);
   }
-  // Nothing was moved aside or left half-written in the good folder.
+  // Nothing was moved aside or left half-written in the good folder (beside the save, the
+  // replay of the attempt that made it).
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(data)) names.push_back(entry.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"playerData.data"});
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"playerData.data", "replays"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(data / "replays"), fs::directory_iterator()), 1);
 }
 
 // `levels check` counts a record that is missing or is a folder as a problem.

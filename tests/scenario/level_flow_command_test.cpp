@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +153,110 @@ TEST_F(PlayCommand, TheSameSeedAndInputsGiveTheSameRunLogAndRecord) {
   const std::string record = slurp(folder / "first" / "playerData.data");
   EXPECT_FALSE(record.empty());
   EXPECT_EQ(record, slurp(folder / "second" / "playerData.data")) << "the same saved record";
+}
+
+// Replays: an attempt recorded with --record-demo (its inputs from a script in
+// tests/scenario/replays/) plays back with --play-demo, in a data folder of its own, to the
+// recording's summary, log and saved record byte for byte.
+TEST_F(PlayCommand, RecordedAttemptsPlayBackToTheSameSummaryLogAndRecord) {
+  struct Recording {
+    const char* script;
+    int level;
+    const char* seconds;
+  };
+  const Recording recordings[] = {
+      {"level_01.txt", 1, "9"},
+      {"level_25.txt", 25, "10"},
+  };
+  for (const Recording& r : recordings) {
+    SCOPED_TRACE(r.script);
+    const fs::path inputs = fs::path(MIR_SOURCE_DIR) / "tests" / "scenario" / "replays" / r.script;
+    ASSERT_TRUE(fs::is_regular_file(inputs)) << inputs;
+    const std::string name = fs::path(r.script).stem().string();
+    const fs::path demo = folder / (name + ".replay");
+    const Result recorded = play("--level " + std::to_string(r.level) + " --seconds " + r.seconds +
+                                     " --seed 11 --json --inputs '" + inputs.string() +
+                                     "' --record-demo '" + demo.string() + "'",
+                                 "recorded-" + name);
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+    ASSERT_TRUE(fs::is_regular_file(demo));
+    const Result replayed = play("--json --play-demo '" + demo.string() + "'", "replayed-" + name);
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+
+    // The attempt itself went somewhere: she is in the level and gathered coins, so the replay
+    // covers movement, pickups and saving.
+    const auto summary = nlohmann::json::parse(recorded.out, nullptr, false);
+    ASSERT_TRUE(summary.is_object()) << recorded.out;
+    EXPECT_EQ(summary["scene"], "Levels");
+    EXPECT_EQ(summary["level"], r.level);
+    EXPECT_GT(summary["current_coins"].get<int>(), 0) << recorded.out;
+
+    EXPECT_EQ(recorded.out, replayed.out) << "the same summary";
+    EXPECT_EQ(recorded.err, replayed.err) << "the same log";
+    const std::string record = slurp(folder / ("recorded-" + name) / "playerData.data");
+    EXPECT_FALSE(record.empty());
+    EXPECT_EQ(record, slurp(folder / ("replayed-" + name) / "playerData.data"))
+        << "the same saved record";
+    // The recording's data folder keeps the attempt for a problem report.
+    EXPECT_EQ(slurp(demo),
+              slurp(folder / ("recorded-" + name) / "replays" / "last_attempt.replay"));
+  }
+}
+
+// A replay starts from the save the recorded run started from, and a playback never replaces a
+// save: a data folder that holds one is refused.
+TEST_F(PlayCommand, AReplayCarriesItsStartingSaveAndNeverReplacesOne) {
+  const std::string inputs = script("0 right press\n1.5 right release\n");
+  ASSERT_EQ(play("--level 1 --frames 60", "player").exitCode, 0);  // a save with a game played
+  const fs::path demo = folder / "second.replay";
+  const Result recorded = play(
+      "--level 2 --frames 120 --json --inputs " + inputs + " --record-demo '" + demo.string() + "'",
+      "player");
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+
+  const std::string saveBefore = slurp(folder / "player" / "playerData.data");
+  const Result refused = play("--play-demo '" + demo.string() + "'", "player");
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("already holds a save"), std::string::npos) << refused.err;
+  EXPECT_EQ(slurp(folder / "player" / "playerData.data"), saveBefore) << "the save is untouched";
+
+  const Result replayed = play("--json --play-demo '" + demo.string() + "'", "elsewhere");
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+  EXPECT_EQ(recorded.out, replayed.out);
+  EXPECT_EQ(slurp(folder / "elsewhere" / "playerData.data"), saveBefore);
+}
+
+// A replay another version wrote, or a file that is no replay, is refused with one clear line
+// and exit 2, before anything runs.
+TEST_F(PlayCommand, ReplaysOfAnotherVersionAndBrokenReplaysAreRefused) {
+  const fs::path demo = folder / "mine.replay";
+  ASSERT_EQ(play("--level 1 --frames 30 --record-demo '" + demo.string() + "'", "rec").exitCode, 0);
+  std::string text = slurp(demo);
+  const auto versionAt = text.find("\"version\":\"");
+  ASSERT_NE(versionAt, std::string::npos);
+  text.insert(versionAt + 11, "0.0.1-old-");
+  std::ofstream(folder / "old.replay") << text;
+  std::ofstream(folder / "cut.replay") << slurp(demo).substr(0, 200);
+  fs::create_directory(folder / "folder.replay");
+
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"old.replay", "a replay of Mirendal 0.0.1-old-"},
+      {"cut.replay", "not a Mirendal replay"},
+      {"folder.replay", "not a regular file"},
+      {"missing.replay", "no such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Result r = play("--play-demo '" + (folder / c.file).string() + "'", "out");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(folder / "out" / "playerData.data"));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/backend/quit_signals.h"
+#include "platform/backend/replay.h"
 #include "platform/engine/engine.h"
 
 namespace mir {
@@ -10,9 +11,14 @@ namespace mir {
 bool Backend::step() {
   if (engine_.hasQuit() || quitSignalled()) return false;
   if (!pollInput()) return false;
-  const double seconds = nextFrameSeconds();
+  return runFrame(nextFrameSeconds());
+}
+
+bool Backend::runFrame(double seconds) {
+  if (engine_.hasQuit()) return false;
   engine_.frame(seconds);
   realNs_ += std::llround(seconds * 1e9);
+  if (recorder_ != nullptr) recorder_->frame(seconds);
   draw();
   return !engine_.hasQuit();
 }

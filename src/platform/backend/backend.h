@@ -8,6 +8,7 @@
 namespace mir {
 
 class Engine;
+class ReplayRecorder;
 
 /// When a run stops: after `frames` frames, or once the real time of the frames run reaches
 /// `realSeconds`, whichever comes first. A negative limit does not apply.
@@ -39,6 +40,9 @@ class Backend {
   /// One frame: input, the engine's frame, drawing. False when the run should stop (the user
   /// closed the window or the engine quit); then no frame ran.
   bool step();
+  /// One frame of `seconds` real seconds without asking for input or a pace (the start-up
+  /// frame, a replay's frames): the engine's frame and drawing. False once the engine quit.
+  bool runFrame(double seconds);
   /// Runs frames until a limit is reached or `step` returns false; returns the frames run.
   std::int64_t run(RunLimits limits);
   /// Real seconds of the frames run so far by this backend.
@@ -46,11 +50,16 @@ class Backend {
     return static_cast<double>(realNs_) * 1e-9;
   }
 
+  /// Writes down every frame and every input this backend posts from now on (null: stops).
+  void record(ReplayRecorder* recorder) noexcept { recorder_ = recorder; }
+  [[nodiscard]] ReplayRecorder* recorder() const noexcept { return recorder_; }
+
  protected:
   Engine& engine_;
 
  private:
   std::int64_t realNs_ = 0;  // whole nanoseconds, as the engine's clock counts
+  ReplayRecorder* recorder_ = nullptr;
 };
 
 }  // namespace mir

@@ -21,6 +21,14 @@ std::optional<Key> keyFromName(std::string_view name) noexcept {
   return std::nullopt;
 }
 
+void eraseLastCharacter(std::string& text) noexcept {
+  while (!text.empty()) {
+    const auto byte = static_cast<unsigned char>(text.back());
+    text.pop_back();
+    if ((byte & 0xC0u) != 0x80u) break;  // not a continuation byte: the character's start
+  }
+}
+
 Input& Input::of(Engine& engine) {
   if (Input* input = engine.service<Input>()) return *input;
   return engine.installService(std::make_unique<Input>(engine.clock()));

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/engine/clock.h"
@@ -27,6 +28,9 @@ inline constexpr std::size_t kKeyCount = 5;
 [[nodiscard]] std::string_view keyName(Key key) noexcept;
 /// The key named `name`, or nothing for an unknown name.
 [[nodiscard]] std::optional<Key> keyFromName(std::string_view name) noexcept;
+
+/// Removes the last UTF-8 character of `text` (a text input's backspace).
+void eraseLastCharacter(std::string& text) noexcept;
 
 /// The state of the logical keys.
 class Input {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/backend/input.h"
+#include "platform/backend/replay.h"
 #include "platform/engine/engine.h"
 #include "platform/media/animator.h"
 #include "platform/media/audio_source.h"
@@ -25,7 +26,8 @@ bool HeadlessBackend::pollInput() {
   return !engine_.hasQuit();
 }
 
-void HeadlessBackend::setScreenSize(Vec2 pixels) noexcept {
+void HeadlessBackend::setScreenSize(Vec2 pixels) {
+  if (ReplayRecorder* r = recorder()) r->screen(pixels);
   engine_.setScreenSize(pixels);
 }
 
@@ -39,6 +41,7 @@ Button* HeadlessBackend::findButton(std::string_view name) const {
 bool HeadlessBackend::pressButton(std::string_view name) {
   Ref<Button> button = findButton(name);
   if (!button) return false;
+  if (ReplayRecorder* r = recorder()) r->button(ReplayEvent::Kind::Press, button->object());
   engine_.postInput([button] {
     if (Button* b = button.get()) b->press();
   });
@@ -48,6 +51,7 @@ bool HeadlessBackend::pressButton(std::string_view name) {
 bool HeadlessBackend::releaseButton(std::string_view name) {
   Ref<Button> button = findButton(name);
   if (!button) return false;
+  if (ReplayRecorder* r = recorder()) r->button(ReplayEvent::Kind::Release, button->object());
   engine_.postInput([button] {
     if (Button* b = button.get()) b->release();
   });
@@ -57,6 +61,7 @@ bool HeadlessBackend::releaseButton(std::string_view name) {
 bool HeadlessBackend::clickButton(std::string_view name) {
   Ref<Button> button = findButton(name);
   if (!button) return false;
+  if (ReplayRecorder* r = recorder()) r->button(ReplayEvent::Kind::Click, button->object());
   engine_.postInput([button] {
     if (Button* b = button.get()) b->click();
   });
@@ -68,6 +73,7 @@ bool HeadlessBackend::postKey(std::string_view name, bool down) {
   if (!key) return false;
   Input* input = &input_;
   const Key k = *key;
+  if (ReplayRecorder* r = recorder()) r->key(k, down);
   engine_.postInput([input, k, down] { input->setKey(k, down); });
   return true;
 }

@@ -36,7 +36,7 @@ class HeadlessBackend final : public Backend {
     if (seconds > 0.0) frameSeconds_ = seconds;
   }
   /// Sets the engine's screen size in pixels (camera conversions, widget layout).
-  void setScreenSize(Vec2 pixels) noexcept;
+  void setScreenSize(Vec2 pixels);
 
   /// Presses the button of the first active object named `name` that has one: the press runs
   /// in the input phase of the next frame (if the button still reacts then). False when no

@@ -14,6 +14,7 @@
 #include "platform/backend/draw_list.h"
 #include "platform/backend/input.h"
 #include "platform/backend/pose_memory.h"
+#include "platform/backend/replay.h"
 #include "platform/backend/sdl/sdl_painter.h"
 #include "platform/backend/sdl/sdl_sound.h"
 #include "platform/engine/engine.h"
@@ -53,15 +54,6 @@ std::optional<Key> keyOf(SDL_Keycode code) {
   }
 }
 
-// Removes the last UTF-8 character of `text`.
-void popCharacter(std::string& text) {
-  while (!text.empty()) {
-    const auto byte = static_cast<unsigned char>(text.back());
-    text.pop_back();
-    if ((byte & 0xC0u) != 0x80u) break;  // not a continuation byte: the character's start
-  }
-}
-
 // A holder of a logical key: a keyboard key, or a controller's button or stick direction.
 long long controllerHolder(SDL_JoystickID id, int part) {
   return (1LL << 40) + static_cast<long long>(id) * 512 + part;
@@ -77,6 +69,10 @@ struct SdlBackend::Impl {
   std::unique_ptr<SdlSound> sound;
   Input* input = nullptr;
   bool vsync = false;
+  // Writes down what is posted to the engine (set for each poll); null when nothing records.
+  ReplayRecorder* recorder = nullptr;
+  // Only shows frames: a replay plays back.
+  bool showOnly = false;
   Uint64 lastFrame = 0;
   // What holds each logical key down, so two keys or pads of one meaning release together.
   std::array<std::set<long long>, kKeyCount> holders;
@@ -128,8 +124,11 @@ struct SdlBackend::Impl {
   void updateScreenSize(Engine& engine) {
     int w = 0;
     int h = 0;
-    if (SDL_GetRendererOutputSize(renderer, &w, &h) == 0 && w > 0 && h > 0)
-      engine.setScreenSize({static_cast<float>(w), static_cast<float>(h)});
+    if (!showOnly && SDL_GetRendererOutputSize(renderer, &w, &h) == 0 && w > 0 && h > 0) {
+      const Vec2 size{static_cast<float>(w), static_cast<float>(h)};
+      if (recorder != nullptr) recorder->screen(size);
+      engine.setScreenSize(size);
+    }
     if (!fullScreen) SDL_GetWindowSize(window, &windowedW, &windowedH);
   }
 
@@ -150,6 +149,7 @@ struct SdlBackend::Impl {
     const bool now = !held.empty();
     if (was == now) return;
     Input* in = input;
+    if (recorder != nullptr) recorder->key(key, now);
     engine.postInput([in, key, now] { in->setKey(key, now); });
   }
 
@@ -161,6 +161,10 @@ struct SdlBackend::Impl {
     pointers.erase(it);
     if (!target) return;
     if (click && target->reacts()) clickSound();
+    if (recorder != nullptr) {
+      recorder->button(ReplayEvent::Kind::Release, target->object());
+      if (click) recorder->button(ReplayEvent::Kind::Click, target->object());
+    }
     engine.postInput([target, click] {
       if (Button* b = target.get()) {
         b->release();
@@ -177,6 +181,7 @@ struct SdlBackend::Impl {
     if (button == nullptr) return;
     Ref<Button> target = button;
     pointers[pointer] = target;
+    if (recorder != nullptr) recorder->button(ReplayEvent::Kind::Press, button->object());
     engine.postInput([target] {
       if (Button* b = target.get()) b->press();
     });
@@ -207,6 +212,7 @@ struct SdlBackend::Impl {
     for (const auto& [pointer, button] : pointers) held.push_back(pointer);
     for (long long p : held) releasePointer(engine, p, false);
     Input* in = input;
+    if (recorder != nullptr) recorder->focusLost();
     engine.postInput([in] { in->loseFocus(); });
   }
 
@@ -253,6 +259,10 @@ struct SdlBackend::Impl {
     }
     clickSound();
     Ref<Button> target = b;
+    if (recorder != nullptr)
+      for (const auto kind :
+           {ReplayEvent::Kind::Press, ReplayEvent::Kind::Release, ReplayEvent::Kind::Click})
+        recorder->button(kind, b->object());
     engine.postInput([target] {
       if (Button* t = target.get()) {
         t->press();
@@ -377,13 +387,16 @@ bool SdlBackend::pollInput() {
   Impl& s = *impl_;
   Engine& engine = engine_;
   bool open = true;
+  s.recorder = recorder();
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
+    // A closed window, or a phone's system ending the app: quit, with the quit save.
+    if (e.type == SDL_QUIT || e.type == SDL_APP_TERMINATING) {
+      open = false;
+      continue;
+    }
+    if (s.showOnly) continue;  // a replay plays: only closing the window counts
     switch (e.type) {
-      case SDL_QUIT:
-      case SDL_APP_TERMINATING:  // a phone's system ends the app: quit, with the quit save
-        open = false;
-        break;
       case SDL_APP_WILLENTERBACKGROUND:  // a phone's app leaves the screen: as a focus loss
         s.loseFocus(engine);
         break;
@@ -399,10 +412,11 @@ bool SdlBackend::pollInput() {
           // A focused text input takes the keyboard; Return or Escape give it back.
           if (code == SDLK_BACKSPACE) {
             Ref<TextInput> target = s.focused;
+            if (s.recorder != nullptr) s.recorder->erase(target->object());
             engine.postInput([target] {
               if (TextInput* t = target.get()) {
                 std::string text = t->text();
-                popCharacter(text);
+                eraseLastCharacter(text);
                 t->setText(std::move(text));
               }
             });
@@ -443,6 +457,7 @@ bool SdlBackend::pollInput() {
         if (s.focused) {
           Ref<TextInput> target = s.focused;
           std::string typed = e.text.text;
+          if (s.recorder != nullptr) s.recorder->text(target->object(), typed);
           engine.postInput([target, typed] {
             if (TextInput* t = target.get()) t->setText(t->text() + typed);
           });
@@ -585,6 +600,10 @@ double SdlBackend::nextFrameSeconds() {
   s.frameSecondsAverage =
       s.frameSecondsAverage <= 0.0 ? elapsed : s.frameSecondsAverage * 0.9 + elapsed * 0.1;
   return elapsed;
+}
+
+void SdlBackend::showOnly(bool on) noexcept {
+  impl_->showOnly = on;
 }
 
 void SdlBackend::draw() {

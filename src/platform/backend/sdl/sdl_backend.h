@@ -96,6 +96,9 @@ class SdlBackend final : public Backend {
   double nextFrameSeconds() override;
   /// Paints the engine's frame, presents it, and brings the sound up to date.
   void draw() override;
+  /// With `on`, the window only shows frames: keyboard and mouse are ignored and the screen size
+  /// is left to the caller (a replay plays back); closing the window still stops the run.
+  void showOnly(bool on) noexcept;
 
   /// True while the on-screen touch controls are shown.
   [[nodiscard]] bool touchControlsShown() const noexcept;
