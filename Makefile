@@ -69,7 +69,12 @@ check-tsan: setup
 	@cmake --build $(TSAN_DIR) -j$(JOBS) --target mirendal $(addprefix test_,$(TSAN_PRESENT))
 	@for s in $(TSAN_PRESENT); do \
 	  echo "== ThreadSanitizer: test_$$s"; \
-	  MIRENDAL_BIN=$(CURDIR)/$(TSAN_DIR)/mirendal $(TSAN_DIR)/tests/test_$$s --gtest_brief=1 || exit 1; \
+	  bin=$$(find $(TSAN_DIR)/tests -name test_$$s -type f -perm -u+x | head -n 1); \
+	  pg=$$(dirname $$bin)/postgres; \
+	  [ $$s != server ] || ./scripts/test-postgres start $$pg; \
+	  status=0; MIRENDAL_BIN=$(CURDIR)/$(TSAN_DIR)/mirendal $$bin --gtest_brief=1 || status=$$?; \
+	  [ $$s != server ] || ./scripts/test-postgres stop $$pg; \
+	  [ $$status -eq 0 ] || exit $$status; \
 	done
 
 fuzz-build: setup
