@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -345,6 +348,35 @@ TEST(DesktopWindowCommand, WithoutAnAudioDeviceTheGamePlaysSilentlyAndSaysSoOnce
   ASSERT_NE(first, std::string::npos) << text;
   EXPECT_EQ(text.find(said, first + 1), std::string::npos) << "said more than once: " << text;
   EXPECT_EQ(text.find("running the headless demo"), std::string::npos) << "the window opened";
+}
+
+// A run recorded in the window (real frame lengths, whatever the machine gives) plays back
+// headless to the same saved record.
+TEST(DesktopWindowReplay, AWindowRunPlaysBackHeadlessToTheSameRecord) {
+  const char* given = std::getenv("MIRENDAL_BIN");
+  const std::string bin = given != nullptr ? given : std::string(MIR_TEST_BINARY_DIR) + "/mirendal";
+  VirtualDisplay display;
+  ASSERT_FALSE(display.display().empty()) << "Xvfb did not start";
+  const std::filesystem::path folder = test::makeTempFolder("mirendal-window-replay");
+  const std::string demo = (folder / "window.replay").string();
+  const std::string record =
+      "DISPLAY=" + display.display() + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" + bin +
+      "' play --window --level 1 --frames 150 --data-dir '" + (folder / "window").string() +
+      "' --record-demo '" + demo + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(record.c_str()), 0);
+  const std::string play = "'" + bin + "' play --headless --play-demo '" + demo +
+                           "' --data-dir '" + (folder / "headless").string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(play.c_str()), 0);
+  const auto slurp = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string saved = slurp(folder / "window" / "playerData.data");
+  EXPECT_FALSE(saved.empty());
+  EXPECT_EQ(saved, slurp(folder / "headless" / "playerData.data"));
+  EXPECT_NE(slurp(demo).find("\"window\":true"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace
