@@ -43,6 +43,8 @@ SAN_COMMON := -fno-omit-frame-pointer -fno-sanitize-recover=all
 # GCC reports maybe-uninitialized values inside the standard library's headers when the
 # sanitizers instrument them (false positives); the ordinary build keeps the warning.
 SAN_WARN := -Wno-maybe-uninitialized
+# and that ThreadSanitizer does not model the fences inside Asio (the server's transport).
+TSAN_WARN := -Wno-tsan
 ASAN_FLAGS := -fsanitize=address,undefined $(SAN_COMMON)
 TSAN_FLAGS := -fsanitize=thread $(SAN_COMMON)
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined $(SAN_COMMON)
@@ -64,7 +66,7 @@ check-asan: setup
 	@cd $(ASAN_DIR) && ctest --output-on-failure -j$(JOBS) --timeout 1200
 
 check-tsan: setup
-	@cmake -S . -B $(TSAN_DIR) $(SAN_CMAKE) -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS) $(SAN_WARN)" \
+	@cmake -S . -B $(TSAN_DIR) $(SAN_CMAKE) -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS) $(SAN_WARN) $(TSAN_WARN)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" >/dev/null
 	@cmake --build $(TSAN_DIR) -j$(JOBS) --target mirendal $(addprefix test_,$(TSAN_PRESENT))
 	@for s in $(TSAN_PRESENT); do \
