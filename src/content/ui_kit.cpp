@@ -8,6 +8,7 @@ mir::Object& panel(mir::Engine& engine, const std::string& name, mir::Object* pa
   mir::Image& backdrop = o.add<mir::Image>();
   backdrop.setRect(rect);
   backdrop.setColour(colour);
+  backdrop.setBlocksPointer(true);  // what lies under an open panel is out of reach
   o.add<PanelMark>();
   return o;
 }

@@ -34,7 +34,7 @@ class PanelMark : public mir::Component {
 };
 
 /// A named object under `parent` (null: the root) with a backdrop image of `colour`, marked as
-/// a panel.
+/// a panel. The backdrop keeps the controls under it from the pointer and the focus.
 mir::Object& panel(mir::Engine& engine, const std::string& name, mir::Object* parent,
                    const mir::ScreenRect& rect, mir::Colour colour = kPanel);
 

@@ -326,6 +326,39 @@ TEST(OffscreenTest, WritesAPngOfTheEnginesScreenSize) {
   EXPECT_FALSE(error.empty());
 }
 
+TEST(OffscreenTest, LineBreaksInATextStartNewLines) {
+  NoDisplay noDisplay;
+  if (!std::filesystem::exists(kDefaultFontPath)) GTEST_SKIP() << "no font";
+  // The bands of rows that carry letters, drawn white on black.
+  const auto lineBands = [](const std::string& text, std::string& error) {
+    Engine engine;
+    engine.setScreenSize({400.0f, 300.0f});
+    Object& eye = engine.createObject("Main Camera");
+    eye.setPosition({0.0f, 0.0f, -10.0f});
+    eye.add<Camera>(5.0f).setBackground(Colour::black());
+    Text& label = engine.createObject("Label").add<Text>(text);
+    label.setRect({{0.5f, 0.5f}, {0.0f, 0.0f}, {700.0f, 500.0f}});
+    label.setFontSize(60);
+    Picture picture;
+    if (!renderOffscreen(engine, picture, error)) return -1;
+    int bands = 0;
+    bool inked = false;
+    for (int y = 0; y < picture.height; ++y) {
+      bool row = false;
+      for (int x = 0; x < picture.width && !row; ++x) row = picture.pixel(x, y).g > 0.5f;
+      if (row && !inked) ++bands;
+      inked = row;
+    }
+    return bands;
+  };
+  std::string error;
+  const int one = lineBands("HH", error);
+  if (one < 0) GTEST_SKIP() << "no software renderer: " << error;
+  EXPECT_EQ(one, 1);
+  EXPECT_EQ(lineBands("HH\nHH", error), 2);
+  EXPECT_EQ(lineBands("HH \nHH\nHH", error), 3);
+}
+
 // ---- The command ----
 
 struct CommandResult {

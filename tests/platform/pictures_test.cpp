@@ -194,6 +194,41 @@ TEST(WidgetLookTest, ButtonsShowTheirStateAndTouchControlsHide) {
   EXPECT_EQ(focusableButtons(engine), (std::vector<Button*>{&play}));
 }
 
+TEST(WidgetLookTest, AShownDialogKeepsThePointerAndTheFocusFromWhatLiesUnderIt) {
+  Engine engine;
+  engine.setScreenSize({1280.0f, 720.0f});
+  auto button = [&](const std::string& name, Vec2 offset, Object* parent = nullptr) -> Button& {
+    Object& o = engine.createObject(name, parent);
+    Button& b = o.add<Button>();
+    b.setRect({{0.5f, 0.5f}, offset, {200.0f, 80.0f}});
+    return b;
+  };
+  Button& buy = button("Buy", {0.0f, 0.0f});
+  Button& side = button("Side", {-500.0f, 0.0f});
+  // A plain picture over a button (a lock) lets the pointer through.
+  Button& locked = button("Locked", {0.0f, 250.0f});
+  engine.createObject("Lock").add<Image>().setRect({{0.5f, 0.5f}, {0.0f, 250.0f}, {200.0f, 80.0f}});
+  Object& dialog = engine.createObject("Dialog");
+  Image& backdrop = dialog.add<Image>();
+  backdrop.setRect({{0.5f, 0.5f}, {0.0f, 0.0f}, {700.0f, 300.0f}});
+  backdrop.setBlocksPointer(true);
+  Button& ok = button("Ok", {0.0f, -80.0f}, &dialog);
+  engine.frame(0.0);
+
+  const Vec2 onBuy = buy.screenRect().centre();
+  const Vec2 onBackdrop{onBuy.x + 300.0f, onBuy.y};
+  EXPECT_EQ(interactiveWidgetAt(engine, onBuy), nullptr);
+  EXPECT_EQ(interactiveWidgetAt(engine, onBackdrop), nullptr);
+  EXPECT_EQ(interactiveWidgetAt(engine, ok.screenRect().centre()), &ok);
+  EXPECT_EQ(interactiveWidgetAt(engine, side.screenRect().centre()), &side);
+  EXPECT_EQ(interactiveWidgetAt(engine, locked.screenRect().centre()), &locked);
+  EXPECT_EQ(focusableButtons(engine), (std::vector<Button*>{&side, &locked, &ok}));
+
+  dialog.setActive(false);
+  EXPECT_EQ(interactiveWidgetAt(engine, onBuy), &buy);
+  EXPECT_EQ(focusableButtons(engine), (std::vector<Button*>{&buy, &side, &locked}));
+}
+
 // ---- the pictures themselves ----
 
 // The picture `name` drawn alone on black: which pixels it covers and their mean colour.

@@ -226,12 +226,24 @@ DrawList buildDrawList(const Engine& engine, const DrawOptions& options) {
   return list;
 }
 
+namespace {
+
+/// The backdrop of a shown dialog or panel: it hides what was drawn before it.
+const Image* blockingBackdrop(const Widget& w) {
+  const auto* image = dynamic_cast<const Image*>(&w);
+  return image != nullptr && image->blocksPointer() ? image : nullptr;
+}
+
+}  // namespace
+
 Widget* interactiveWidgetAt(const Engine& engine, Vec2 point, bool hideTouchControls) {
   Widget* hit = nullptr;
   forEachWidget(engine, hideTouchControls, [&](Widget& w) {
-    const bool interactive =
-        dynamic_cast<Button*>(&w) != nullptr || dynamic_cast<TextInput*>(&w) != nullptr;
-    if (interactive && w.screenRect().contains(point)) hit = &w;
+    if (!w.screenRect().contains(point)) return;
+    if (blockingBackdrop(w) != nullptr)
+      hit = nullptr;  // a backdrop over the controls drawn so far
+    else if (dynamic_cast<Button*>(&w) != nullptr || dynamic_cast<TextInput*>(&w) != nullptr)
+      hit = &w;
   });
   return hit;
 }
@@ -239,7 +251,14 @@ Widget* interactiveWidgetAt(const Engine& engine, Vec2 point, bool hideTouchCont
 std::vector<Button*> focusableButtons(const Engine& engine) {
   std::vector<Button*> out;
   forEachWidget(engine, true, [&](Widget& w) {
-    if (auto* b = dynamic_cast<Button*>(&w); b != nullptr && b->reacts()) out.push_back(b);
+    if (const Image* backdrop = blockingBackdrop(w)) {
+      // The buttons under a shown panel leave the focus to the panel's own.
+      const PixelRect over = backdrop->screenRect();
+      std::erase_if(out,
+                    [&over](const Button* b) { return over.contains(b->screenRect().centre()); });
+    } else if (auto* b = dynamic_cast<Button*>(&w); b != nullptr && b->reacts()) {
+      out.push_back(b);
+    }
   });
   return out;
 }

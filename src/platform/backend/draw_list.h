@@ -107,13 +107,16 @@ inline constexpr const char* kTouchControlTag = "TouchControl";
 [[nodiscard]] DrawList buildDrawList(const Engine& engine, const DrawOptions& options = {});
 
 /// The frontmost button or text input on an active object whose screen rectangle holds `point`
-/// (pixels, y downward), or null. Buttons that do not react still catch the pointer. Hidden
-/// touch controls are left out when `hideTouchControls` is set.
+/// (pixels, y downward), or null. Buttons that do not react still catch the pointer, and so
+/// does the backdrop of a shown dialog or panel (an image that blocks the pointer): what was
+/// drawn before it is out of reach there. Hidden touch controls are left out when
+/// `hideTouchControls` is set.
 [[nodiscard]] Widget* interactiveWidgetAt(const Engine& engine, Vec2 point,
                                           bool hideTouchControls = false);
 
 /// Every button that reacts now on an active object, in drawing order (keyboard focus moves
-/// among them). Touch controls are left out.
+/// among them), but for those whose centre lies under the backdrop of a dialog or panel drawn
+/// after them. Touch controls are left out.
 [[nodiscard]] std::vector<Button*> focusableButtons(const Engine& engine);
 
 /// True when the object or an ancestor is tagged as a touch control.

@@ -25,11 +25,16 @@ class Image : public Widget {
   /// Shown part of the picture from the left, 0 to 1 (clamped; 1 shows all of it).
   [[nodiscard]] float fill() const noexcept { return fill_; }
   void setFill(float fill) noexcept { fill_ = fill >= 0.0f ? (fill <= 1.0f ? fill : 1.0f) : 0.0f; }
+  /// A backdrop (a dialog's or a panel's) catches the pointer over its rectangle and keeps the
+  /// controls drawn before it, under it, from the pointer and the keyboard focus.
+  [[nodiscard]] bool blocksPointer() const noexcept { return blocksPointer_; }
+  void setBlocksPointer(bool blocks) noexcept { blocksPointer_ = blocks; }
 
  private:
   std::string picture_;
   Colour colour_ = Colour::white();
   float fill_ = 1.0f;
+  bool blocksPointer_ = false;
 };
 
 /// Shows the picture `name` in the image behind `image`; nothing when the handle is empty.
