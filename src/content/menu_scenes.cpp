@@ -391,14 +391,17 @@ void buildMenuScene(mir::Engine& engine) {
   const std::vector<weaponsSelection*> weaponItems = weaponScreen(engine, weapons);
   closeButton(engine, "CloseWeaponsButton", weapons);
   mir::Object& video = weaponVideoPanel(engine, screen);
-  const Dialog buyFirst = dialog(engine, "BuyItFirstDialog", "BuyItFirstOk");
+  // One buy-it-first dialog per screen: the weapon items write their text once when they
+  // start, so a heroine's click must not write over it.
+  const Dialog buyHeroineFirst = dialog(engine, "BuyItFirstDialog", "BuyItFirstOk");
   for (CharacterSelect* item : heroineItems) {
-    item->buyitfirst = &buyFirst.root;
-    item->buyitfirsttext = &buyFirst.text;
+    item->buyitfirst = &buyHeroineFirst.root;
+    item->buyitfirsttext = &buyHeroineFirst.text;
   }
+  const Dialog buyWeaponFirst = dialog(engine, "BuyItFirstDialog", "BuyItFirstOk");
   for (weaponsSelection* item : weaponItems) {
-    item->buyitfirst = &buyFirst.root;
-    item->butitfirsttext = &buyFirst.text;
+    item->buyitfirst = &buyWeaponFirst.root;
+    item->butitfirsttext = &buyWeaponFirst.text;
   }
 
   showOnClick(chooseHeroine, heroines);

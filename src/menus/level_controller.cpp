@@ -78,6 +78,11 @@ void LevelController::buyGrassMap() {
   showAds::Instance->showRewardAd(kGrassMapReward);
 }
 
+void LevelController::gotoShop() {
+  if (!LevelSelector::Instance) return log(kNullError);
+  LevelSelector::Instance->LoadLevel("Shop");
+}
+
 void LevelController::goright() {
   mir::setInteractable(rightButton, false);
   showPanel(switchPanels, 0, false);

@@ -62,4 +62,7 @@ class LevelController : public mir::Component {
  private:
   /// Asks for the rewarded video that opens the Grass map.
   void buyGrassMap();
+  /// Loads the shop behind the loading screen. Nothing calls it: the map screen's shop control
+  /// goes through its screen controller.
+  void gotoShop();
 };

@@ -382,6 +382,20 @@ TEST(MenuScenario, AWeaponGoesToItsTiersSlotAndItsMarkFollowsItsEnablings) {
   GameManager::Instance->IncreaseCoinBy(1);
   EXPECT_EQ(run.saved().selectedYweaponID, "w4y");
 
+  run.tap("BuyItFirstOk");
+
+  // A heroine's refusal in between does not change what the weapon screen says.
+  run.tap("CloseWeaponsButton");
+  run.tap("HeroinesButton");
+  run.tap("Select_isisz");
+  EXPECT_EQ(run.textIn("BuyItFirstDialog", "Text"), "You need to buy this character to select it ");
+  run.tap("BuyItFirstOk");
+  run.tap("CloseHeroinesButton");
+  run.tap("WeaponsButton");
+  run.tap("Select_w5y");
+  EXPECT_EQ(run.textIn("BuyItFirstDialog", "Text"), " Unlock this weapon to select it ");
+  run.tap("BuyItFirstOk");
+
   run.tap("WeaponsLeftButton");
   run.tap("WeaponsLeftButton");  // round from the first page to the last
   EXPECT_TRUE(run.shown("WeaponsTierZ"));
