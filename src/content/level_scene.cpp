@@ -98,10 +98,12 @@ struct Results {
 };
 
 Results results(mir::Engine& engine, mir::Object& parent) {
-  const auto row = [](float dy) { return ui::at(0.5f, 0.5f, 0, dy, 600, 44); };
-  return {&ui::label(engine, "CollectedCoinsText", &parent, "Collected Coins \n0", 30, row(110)),
-          &ui::label(engine, "KilledEnemiesText", &parent, "Enemies Killed \n0", 30, row(60)),
-          &ui::label(engine, "BonusText", &parent, "Bonus \n0", 30, row(10))};
+  // Each result is a caption over its number: three columns side by side under the title.
+  const auto column = [](float dx) { return ui::at(0.5f, 0.5f, dx, 100, 240, 80); };
+  return {
+      &ui::label(engine, "CollectedCoinsText", &parent, "Collected Coins \n0", 24, column(-245)),
+      &ui::label(engine, "KilledEnemiesText", &parent, "Enemies Killed \n0", 24, column(0)),
+      &ui::label(engine, "BonusText", &parent, "Bonus \n0", 24, column(245))};
 }
 
 /// Restart and map controls, shared by the pause, win and loss screens.
@@ -222,13 +224,13 @@ void buildFlowScreens(mir::Engine& engine, LevelManager& manager) {
   manager.winKilledEnemiesText = winResults.kills;
   manager.winBonusText = winResults.bonus;
   ui::button(
-      engine, "NextLevelButton", &won, "Next level", ui::at(0.5f, 0.5f, 0, -80, 320, 80),
+      engine, "NextLevelButton", &won, "Next level", ui::at(0.5f, 0.5f, 0, 10, 320, 80),
       [lm] {
         if (lm) lm->NextLevel();
       },
       34);
-  restartAndMap(engine, won, lm, -190);
-  screenHandler.doubleCoinsButton.emplace_back(&doubleCoins(engine, won, handler, -135));
+  restartAndMap(engine, won, lm, -160);
+  screenHandler.doubleCoinsButton.emplace_back(&doubleCoins(engine, won, handler, -70));
   manager.WonPanel = &won;
   jingle(engine, won, "sounds/win", 1.6f);
 

@@ -331,11 +331,8 @@ TEST(OffscreenTest, LineBreaksInATextStartNewLines) {
   if (!std::filesystem::exists(kDefaultFontPath)) GTEST_SKIP() << "no font";
   // The bands of rows that carry letters, drawn white on black.
   const auto lineBands = [](const std::string& text, std::string& error) {
-    Engine engine;
+    Engine engine;  // no camera: a black screen behind the text
     engine.setScreenSize({400.0f, 300.0f});
-    Object& eye = engine.createObject("Main Camera");
-    eye.setPosition({0.0f, 0.0f, -10.0f});
-    eye.add<Camera>(5.0f).setBackground(Colour::black());
     Text& label = engine.createObject("Label").add<Text>(text);
     label.setRect({{0.5f, 0.5f}, {0.0f, 0.0f}, {700.0f, 500.0f}});
     label.setFontSize(60);

@@ -586,6 +586,71 @@ TEST(MenuScenario, PauseDoesNothingBehindTheReviveOfferOrTheKillGoalPanel) {
   EXPECT_EQ(run.timeScale(), 1.0f);
 }
 
+/// The room the shown parts of `panel` take on the screen: its buttons, and for its texts
+/// outside buttons their lines (about 1.2 letter heights each, letters about 0.6 of a letter
+/// height wide).
+std::vector<std::pair<std::string, mir::PixelRect>> shownParts(const mir::Object& panel) {
+  std::vector<std::pair<std::string, mir::PixelRect>> parts;
+  for (const mir::Button* b : panel.getAllInChildren<mir::Button>())
+    parts.emplace_back(b->object().name(), b->screenRect());
+  const float scale = mir::uiScale(panel.engine().screenSize());
+  for (const mir::Text* t : panel.getAllInChildren<mir::Text>()) {
+    if (t->object().getInParents<mir::Button>() != nullptr || t->text().empty()) continue;
+    std::size_t lines = 0;
+    std::size_t longest = 0;
+    std::size_t from = 0;
+    while (from <= t->text().size()) {
+      const std::size_t end = std::min(t->text().find('\n', from), t->text().size());
+      longest = std::max(longest, end - from);
+      ++lines;
+      from = end + 1;
+    }
+    const float letter = static_cast<float>(t->fontSize()) * scale;
+    const mir::PixelRect r = t->screenRect();
+    const float w = std::min(r.w, static_cast<float>(longest) * 0.6f * letter);
+    const float h = static_cast<float>(lines) * 1.2f * letter;
+    const mir::Vec2 c = r.centre();
+    parts.emplace_back(t->object().name(), mir::PixelRect{c.x - w / 2, c.y - h / 2, w, h});
+  }
+  return parts;
+}
+
+void expectApart(const MenuRun& run, const std::string& panelName) {
+  SCOPED_TRACE(panelName);
+  const mir::Object* panel = run.find(panelName);
+  ASSERT_NE(panel, nullptr);
+  const auto parts = shownParts(*panel);
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    for (std::size_t j = i + 1; j < parts.size(); ++j) {
+      const mir::PixelRect& a = parts[i].second;
+      const mir::PixelRect& b = parts[j].second;
+      const bool overlap =
+          a.x < b.x + b.w - 1 && b.x < a.x + a.w - 1 && a.y < b.y + b.h - 1 && b.y < a.y + a.h - 1;
+      EXPECT_FALSE(overlap) << parts[i].first << " and " << parts[j].first << " overlap";
+    }
+}
+
+TEST(MenuScenario, TheLevelsScreensKeepTheirLinesAndButtonsApart) {
+  MenuRun run;
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.enter(1));
+  run.tap("pause");
+  expectApart(run, "PausePanel");
+  run.tap("ResumeButton");
+  run.kill(1);
+  ASSERT_TRUE(run.reachEnd());
+  ASSERT_EQ(run.state(), "won");
+  expectApart(run, "WonPanel");
+
+  run.record().totalLifeKeys = 0;
+  run.record().TotalCoins = 0;
+  ASSERT_TRUE(run.tapTo("MapButton", "Maps"));
+  ASSERT_TRUE(run.tapTo("L1", "Levels"));
+  ASSERT_TRUE(run.fall());
+  ASSERT_TRUE(run.until([&] { return run.state() == "lost"; }, 7.0));
+  expectApart(run, "LossPanel");
+}
+
 // ---- the run summary ----------------------------------------------------------------------
 
 TEST(MenuScenario, TheSummaryListsTheShownButtonsAndPanels) {
