@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/commands.h"
 #include "app/options.h"
 #include "bot/bot_run.h"
+#include "bot/campaign.h"
 #include "content/game_scenes.h"
 #include "content/level_templates.h"
 #include "platform/clients/service_clients.h"
@@ -46,6 +48,7 @@ struct BotOptions {
   std::uint64_t seed = 0;
   bool json = false;
   bool progress = false;
+  bool campaign = false;
   std::string dataDir;
 };
 
@@ -111,22 +114,37 @@ int runBot(const BotOptions& o) {
   config.seed = o.seed;
   config.dataFolder = folder;
   bot::RunReport run;
+  std::vector<bot::Purchase> purchases;
   {
     Engine engine(config);
     engine.log().setSink([](std::string_view) {});
     ServicesSetting local;  // in-process stand-ins: the bot never reaches the network
-    ServiceClients::install(engine, ServiceClients::make(local, engine.dataFolder()));
+    std::unique_ptr<ServiceClients> clients = ServiceClients::make(local, engine.dataFolder());
+    // The player watches a rewarded video it asks for to its end.
+    if (clients->localAds != nullptr)
+      clients->localAds->setPresenter(
+          [](const std::function<void(bool)>& finish) { finish(true); });
+    ServiceClients::install(engine, std::move(clients));
     content::registerGameScenes(engine);
-    run = bot::playLevels(engine, levels, {}, [&o](const bot::LevelReport& l) {
+    const bot::LevelDone progress = [&o](const bot::LevelReport& l) {
       if (o.progress) std::cerr << "mirendal bot: " << bot::progressLine(l) << std::endl;
-    });
+    };
+    if (o.campaign) {
+      run = bot::playCampaign(engine, {}, progress, &purchases);
+    } else {
+      run = bot::playLevels(engine, levels, {}, progress);
+    }
   }
   if (temporary) std::filesystem::remove_all(folder, ec);
 
-  if (o.json)
-    std::cout << bot::reportJson(run) << "\n";
-  else
+  if (o.json) {
+    std::cout << bot::reportJson(run, purchases) << "\n";
+  } else {
     std::cout << bot::reportTable(run);
+    for (const bot::Purchase& p : purchases)
+      std::cout << "bought before level " << p.beforeLevel << ": " << p.what << " for " << p.price
+                << " coins\n";
+  }
   return run.allWon() ? 0 : 1;
 }
 
@@ -137,11 +155,19 @@ Command addBotCommand(CLI::App& app) {
   bot->footer(kBotFooter);
   CLI::Option* level = bot->add_option("--level", o.level, "play level N (default 1)")
                            ->check(wholeNumber(1, content::kLevelCount, "a level number"));
-  bot->add_option("--levels", o.levels, "play levels A to B in order (A-B)")->excludes(level);
+  CLI::Option* levels =
+      bot->add_option("--levels", o.levels, "play levels A to B in order (A-B)")->excludes(level);
+  CLI::Option* campaign =
+      bot->add_flag("--campaign", o.campaign,
+                    "play from a first start through the menus: the tutorial, level 1 to 25 in "
+                    "order through the map and \"Next level\", and the shop between levels")
+          ->excludes(level)
+          ->excludes(levels);
   bot->add_option("--tier", o.tierText,
                   "start from a tester's save: the heroine of tier x, y or z with her tier's "
                   "strongest weapon, every level open (a fresh data folder only)")
-      ->check(CLI::IsMember({"x", "y", "z"}));
+      ->check(CLI::IsMember({"x", "y", "z"}))
+      ->excludes(campaign);
   bot->add_option("--seed", o.seed, "seed of the random source (default 0)")->check(seedNumber());
   bot->add_flag("--json", o.json, "the report as one JSON document on stdout");
   bot->add_option("--data-dir", o.dataDir,

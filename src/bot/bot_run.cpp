@@ -115,7 +115,7 @@ std::string reportTable(const RunReport& run) {
   return out;
 }
 
-std::string reportJson(const RunReport& run) {
+std::string reportJson(const RunReport& run, const std::vector<Purchase>& purchases) {
   mir::JsonWriter json(mir::JsonLayout::Pretty);
   json.beginObject();
   json.member("allWon", run.allWon());
@@ -155,6 +155,15 @@ std::string reportJson(const RunReport& run) {
       json.null();
     else
       json.value(l.note);
+    json.endObject();
+  }
+  json.endArray();
+  json.key("purchases").beginArray();
+  for (const Purchase& p : purchases) {
+    json.beginObject();
+    json.member("beforeLevel", p.beforeLevel);
+    json.member("what", p.what);
+    json.member("price", p.price);
     json.endObject();
   }
   json.endArray();

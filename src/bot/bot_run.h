@@ -41,8 +41,16 @@ RunReport playLevels(mir::Engine& engine, const std::vector<int>& levels,
 
 /// One line per level and a total line.
 [[nodiscard]] std::string reportTable(const RunReport& report);
-/// The report as one JSON document.
-[[nodiscard]] std::string reportJson(const RunReport& report);
+/// One purchase of a campaign: before which level, what and for how many coins.
+struct Purchase {
+  int beforeLevel = 0;
+  std::string what;
+  int price = 0;
+};
+
+/// The report as one JSON document, with the purchases of a campaign.
+[[nodiscard]] std::string reportJson(const RunReport& report,
+                                     const std::vector<Purchase>& purchases = {});
 /// The progress line of one level.
 [[nodiscard]] std::string progressLine(const LevelReport& level);
 

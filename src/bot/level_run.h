@@ -70,10 +70,12 @@ class LevelRunner {
   bool click(const std::string& name);
   /// Runs one frame; false once the engine has quit.
   bool step();
+  /// Runs frames until a level scene stands with a living heroine and none of an attempt's
+  /// screens up; false when none came.
+  bool waitForLevel();
 
  private:
   void releaseAll();
-  bool waitForLevel();
 
   mir::Engine& engine_;
   mir::HeadlessBackend& backend_;
