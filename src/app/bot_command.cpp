@@ -113,6 +113,7 @@ int runBot(const BotOptions& o) {
   EngineConfig config;
   config.seed = o.seed;
   config.dataFolder = folder;
+  config.durableSaves = !temporary;  // a folder removed afterwards needs no flushes
   bot::RunReport run;
   std::vector<bot::Purchase> purchases;
   {

@@ -121,7 +121,8 @@ void saveData::saveLocal() {
   if (ProgressScreenListener* ui = mir::listener<ProgressScreenListener>()) ui->refreshUI();
 
   std::string error = "the save file could not be read at start-up and is kept as it is";
-  if (!keepUnreadableFile_ && replaceFileAtomically(file, encodePlayerRecord(mData), error)) {
+  if (!keepUnreadableFile_ && replaceFileAtomically(file, encodePlayerRecord(mData), error,
+                                                    engine().config().durableSaves)) {
     log("Finised saving local data");
   } else {
     log("Failed saving local data, the old save file is unchanged: " + error);

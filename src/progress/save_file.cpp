@@ -76,7 +76,7 @@ std::filesystem::path nextBadFileFor(const std::filesystem::path& file) {
 }
 
 bool replaceFileAtomically(const std::filesystem::path& given, std::span<const std::uint8_t> bytes,
-                           std::string& error) {
+                           std::string& error, bool durable) {
   // Renaming over a link would replace the link with a plain file and leave its target stale.
   std::filesystem::path file;
   if (!resolveWriteTarget(given, file, error)) return false;
@@ -95,7 +95,7 @@ bool replaceFileAtomically(const std::filesystem::path& given, std::span<const s
   const char* failedStep = nullptr;
   if (!writeAll(fd, bytes)) {
     failedStep = "cannot write";
-  } else if (::fsync(fd) != 0) {
+  } else if (durable && ::fsync(fd) != 0) {
     failedStep = "cannot sync";
   }
   if (failedStep != nullptr) {
@@ -114,7 +114,7 @@ bool replaceFileAtomically(const std::filesystem::path& given, std::span<const s
     ::unlink(tmp.c_str());
     return false;
   }
-  syncFolder(file.parent_path());
+  if (durable) syncFolder(file.parent_path());
   return true;
 }
 

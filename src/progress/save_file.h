@@ -14,8 +14,10 @@
 /// On failure `error` says which step failed, the temporary file is removed and `file` is
 /// unchanged. A symbolic link is followed, so its target is replaced and the link stays; a
 /// path that is something other than a regular file (a folder, a device) is refused.
+/// `durable` false skips the two flushes to the device: the replacement stays atomic for the
+/// process, but a power loss may keep the old content (for throwaway folders only).
 bool replaceFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
-                           std::string& error);
+                           std::string& error, bool durable = true);
 
 /// The temporary file `replaceFileAtomically` writes beside `file`.
 [[nodiscard]] std::filesystem::path temporaryFileFor(const std::filesystem::path& file);

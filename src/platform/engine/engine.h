@@ -54,6 +54,9 @@ struct EngineConfig {
   Vec2 screenSize{1280.0f, 720.0f};
   /// The persistent data folder.
   std::filesystem::path dataFolder;
+  /// Saves reach the device before they count. A run whose data folder is thrown away
+  /// afterwards (the bot's temporary one) may skip the flushes; the bytes are the same.
+  bool durableSaves = true;
 };
 
 /// Runs after every component's physics step, once per fixed step (the physics world).
@@ -212,6 +215,9 @@ class Engine {
   void objectActivated(Object& object);
   void objectDeactivated(Object& object);
   void componentEnabledChanged(Component& component);
+  /// Counts layer changes of objects, so caches keyed by layer know when to rebuild.
+  void objectLayerChanged() noexcept { ++layerEpoch_; }
+  [[nodiscard]] std::uint64_t layerEpoch() const noexcept { return layerEpoch_; }
 
  private:
   struct RoutineSlot {
@@ -260,6 +266,7 @@ class Engine {
   std::vector<Component*> pendingStarts_;
   std::vector<Object*> batchObjects_;
   int batchDepth_ = 0;
+  std::uint64_t layerEpoch_ = 1;
   bool quit_ = false;
   bool tearingDown_ = false;  // in the destructor: removals change nothing
 

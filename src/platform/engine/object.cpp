@@ -12,6 +12,12 @@ Object::Object(Engine& engine, std::string name, bool isTemplate)
 
 Object::~Object() = default;
 
+void Object::setLayer(int layer) noexcept {
+  if (layer == layer_) return;
+  layer_ = layer;
+  if (engine_ != nullptr) engine_->objectLayerChanged();
+}
+
 Object* Object::child(std::size_t index) const noexcept {
   return index < children_.size() ? children_[index] : nullptr;
 }

@@ -31,7 +31,7 @@ class Object final : public Referable {
   [[nodiscard]] bool compareTag(const std::string& tag) const { return tag_ == tag; }
   /// The object's own layer index (children keep theirs).
   [[nodiscard]] int layer() const noexcept { return layer_; }
-  void setLayer(int layer) noexcept { layer_ = layer; }
+  void setLayer(int layer) noexcept;
   /// True for objects of a stored template: never active, never looked up, no lifecycle.
   [[nodiscard]] bool isTemplate() const noexcept { return isTemplate_; }
   [[nodiscard]] Engine& engine() const noexcept { return *engine_; }
@@ -166,7 +166,7 @@ class Object final : public Referable {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool survives_ = false;
-  bool inBatch_ = false;     // created during a scene build or copy; lifecycle runs at its end
+  bool inBatch_ = false;  // created during a scene build or copy; lifecycle runs at its end
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -279,6 +279,7 @@ void PhysicsWorld::addCollider(Collider& collider) {
   if (collider.id_ == 0) collider.id_ = nextColliderId_++;
   collider.slot_ = colliders_.size();
   colliders_.push_back(&collider);
+  ++colliderEpoch_;
 }
 
 namespace {
@@ -298,6 +299,7 @@ void swapRemove(std::vector<T*>& list, T& item, std::size_t T::*slotOf, std::siz
 
 void PhysicsWorld::removeCollider(Collider& collider) {
   swapRemove(colliders_, collider, &Collider::slot_, kNoSlot);
+  ++colliderEpoch_;
 }
 
 void PhysicsWorld::addBody(Rigidbody& body) {
@@ -500,15 +502,77 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec2 origin, Vec2 direction, flo
     if (best == nullptr) return std::nullopt;
     return RaycastHit{best, origin, insideNormal, 0.0f, 0.0f};
   }
+  const b2RayCastInput input = rayInput(origin, line);
+  if (const std::vector<Collider*>* few = fewOn(mask)) {
+    // The same choice as the tree walk below, over the few colliders that can be hit.
+    const b2Vec2 start = toB2(origin);
+    Collider* best = nullptr;
+    bool inside = false;
+    float fraction = 0.0f;
+    b2Vec2 normal{0.0f, 0.0f};
+    for (Collider* c : *few) {
+      if (!castable(c, mask)) continue;
+      b2Fixture* fixture = c->fixture_;
+      if (fixture == nullptr || !fixture->GetBody()->IsEnabled()) continue;
+      const int32 children = fixture->GetShape()->GetChildCount();
+      for (int32 child = 0; child < children; ++child) {
+        const b2AABB& box = fixture->GetAABB(child);
+        if (start.x >= box.lowerBound.x && start.y >= box.lowerBound.y &&
+            start.x <= box.upperBound.x && start.y <= box.upperBound.y &&
+            fixture->TestPoint(start)) {
+          if (!inside || c->serial() < best->serial()) best = c;
+          inside = true;
+          continue;
+        }
+        if (inside) continue;
+        b2RayCastOutput out;
+        if (!fixture->RayCast(&out, input, child)) continue;
+        if (best != nullptr &&
+            (out.fraction > fraction || (out.fraction == fraction && best->serial() < c->serial())))
+          continue;
+        best = c;
+        fraction = out.fraction;
+        normal = out.normal;
+      }
+    }
+    if (best == nullptr) return std::nullopt;
+    if (inside) return RaycastHit{best, origin, insideNormal, 0.0f, 0.0f};
+    const b2Vec2 point = (1.0f - fraction) * input.p1 + fraction * input.p2;
+    return RaycastHit{best, fromB2(point), fromB2(normal), fraction * line.length, fraction};
+  }
   const b2BroadPhase& broadPhase = world_->GetContactManager().m_broadPhase;
   FirstHitWalk walk(broadPhase, toB2(origin), mask);
-  const b2RayCastInput input = rayInput(origin, line);
   broadPhase.RayCast(&walk, input);
   if (walk.best == nullptr) return std::nullopt;
   if (walk.inside) return RaycastHit{walk.best, origin, insideNormal, 0.0f, 0.0f};
   const b2Vec2 point = (1.0f - walk.fraction) * input.p1 + walk.fraction * input.p2;
   return RaycastHit{walk.best, fromB2(point), fromB2(walk.normal), walk.fraction * line.length,
                     walk.fraction};
+}
+
+const std::vector<Collider*>* PhysicsWorld::fewOn(LayerMask mask) const {
+  constexpr std::size_t kFew = 8;
+  const std::uint64_t layers = engine_->layerEpoch();
+  if (indexedColliders_ != colliderEpoch_ || indexedLayers_ != layers) {
+    for (std::vector<Collider*>& list : byLayer_) list.clear();
+    for (Collider* c : colliders_)
+      byLayer_[static_cast<std::size_t>(clampLayer(c->object().layer()))].push_back(c);
+    indexedColliders_ = colliderEpoch_;
+    indexedLayers_ = layers;
+    fewValid_ = false;
+  }
+  if (!fewValid_ || fewMask_ != mask) {
+    few_.clear();
+    fewAreFew_ = true;
+    for (std::size_t layer = 0; layer < byLayer_.size() && fewAreFew_; ++layer) {
+      if ((mask & LayerTable::bit(static_cast<int>(layer))) == 0) continue;
+      few_.insert(few_.end(), byLayer_[layer].begin(), byLayer_[layer].end());
+      fewAreFew_ = few_.size() <= kFew;
+    }
+    fewMask_ = mask;
+    fewValid_ = true;
+  }
+  return fewAreFew_ ? &few_ : nullptr;
 }
 
 void PhysicsWorld::castAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,

@@ -131,6 +131,9 @@ class PhysicsWorld final : public StepSystem {
   [[nodiscard]] bool shouldCollide(const b2Fixture& a, const b2Fixture& b) const noexcept;
   void castAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,
                std::vector<RaycastHit>& out) const;
+  /// The colliders on the layers of `mask` when they are few (then testing each is cheaper
+  /// than walking the broad-phase tree), else null.
+  [[nodiscard]] const std::vector<Collider*>* fewOn(LayerMask mask) const;
 
   Engine* engine_;
   std::unique_ptr<b2World> world_;
@@ -153,6 +156,15 @@ class PhysicsWorld final : public StepSystem {
   std::vector<std::size_t> enters_;  // indices into current_
   std::vector<std::size_t> exits_;   // indices into previous_
   bool dispatching_ = false;
+  // Colliders by their object's layer, rebuilt when colliders come or go or a layer changes.
+  std::uint64_t colliderEpoch_ = 1;  // bumped when colliders come or go
+  mutable std::array<std::vector<Collider*>, LayerTable::kMaxLayers> byLayer_;
+  mutable std::uint64_t indexedColliders_ = 0;
+  mutable std::uint64_t indexedLayers_ = 0;
+  mutable LayerMask fewMask_ = 0;
+  mutable bool fewValid_ = false;
+  mutable bool fewAreFew_ = false;
+  mutable std::vector<Collider*> few_;
 };
 
 }  // namespace mir
