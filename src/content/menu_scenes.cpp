@@ -23,6 +23,7 @@
 #include "progress/character_data.h"
 #include "progress/save_data.h"
 #include "progress/weapon_data.h"
+#include "services/remote_config/f_remote_config.h"
 #include "sound/audio_manager.h"
 
 namespace content {
@@ -342,6 +343,9 @@ void buildMenuScene(mir::Engine& engine) {
   addTitle(engine, "Mirendal");
   uiHandler& screen = engine.createObject("uiHandler").add<uiHandler>();
   const mir::Ref<uiHandler> handler = &screen;
+  // The balance values: fetched once per run, once the dependency check of the first scene
+  // has reported the services available.
+  engine.createObject("fRemoteConfig").add<fRemoteConfig>();
   addCurrencies(engine, screen);
   const mir::Ref<audioManager> audio = &addAudio(engine, "music/menu");
 

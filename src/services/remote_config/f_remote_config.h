@@ -1,0 +1,45 @@
+#pragma once
+// The remote configuration component: registers the built-in balance defaults, fetches the
+// service's values once per run and writes them into the player record.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/clients/remote_config_client.h"
+#include "platform/engine/engine.h"
+#include "platform/tasks/task.h"
+
+/// Takes the balance values (the video's coins, heroine prices and health, weapon prices and
+/// damage) from the remote configuration client into the player record. Its run-once state
+/// lives in flags of `saveData`, so the work happens at most once per run however often a
+/// scene brings the component back. It does not save: the values reach the file with the next
+/// save.
+///
+/// The fetch answers on the client's thread; `FetchComplete` and `getData` are posted to the
+/// main-thread queue, so the record is only ever written on the main thread, between frames.
+class fRemoteConfig : public mir::Component {
+  MIR_COMPONENT(fRemoteConfig)
+ public:
+  /// Runs `InitializeNimbrel` once the dependency check is done; logs "remote config start".
+  void onStart() override;
+
+  /// Starts a fetch unless fetched values were already applied in this run.
+  void callfetchdataasync();
+  /// Starts the fetch and attaches `FetchComplete` as its continuation; returns the
+  /// continuation's task (it completes once `FetchComplete` has run).
+  mir::Task<void> FetchDataAsync();
+  /// Copies the client's current values into the player record.
+  void getData();
+
+  /// The 94 defaults, in registration order (key, value).
+  [[nodiscard]] static const std::vector<std::pair<std::string, std::int64_t>>& defaults();
+
+ private:
+  void InitializeNimbrel();
+  void FetchComplete(const mir::Task<void>& task);
+  mir::RemoteConfigClient* client();
+  /// Low 32 bits of the key's 64-bit reading, as a signed integer.
+  int readInt(const std::string& key);
+};
