@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -232,7 +232,9 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(data)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"playerData.data", "replays"}));
+  // The good run's analytics events wait in their queue file beside the save, and its last
+  // attempt's replay in its folder.
+  EXPECT_EQ(names, (std::vector<std::string>{"analytics_queue.jsonl", "playerData.data", "replays"}));
   EXPECT_EQ(std::distance(fs::directory_iterator(data / "replays"), fs::directory_iterator()), 1);
 }
 
