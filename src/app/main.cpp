@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
       mir::app::addLevelsCommand(app),
       mir::app::addSaveCommand(app),
       mir::app::addBotCommand(app),
+      mir::app::addOpenCommand(app),
       mir::app::addServeCommand(app),
       mir::app::addStatsCommand(app),
   };

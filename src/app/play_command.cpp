@@ -17,6 +17,8 @@
 #include "platform/backend/pose_memory.h"
 #include "platform/backend/quit_signals.h"
 #include "platform/backend/sdl/sdl_backend.h"
+#include "platform/clients/link_handover.h"
+#include "platform/clients/local_push.h"
 #include "platform/clients/service_clients.h"
 #include "platform/clients/services_setting.h"
 #include "platform/engine/engine.h"
@@ -70,6 +72,7 @@ struct PlayOptions {
   std::uint64_t seed = 0;
   std::string screenshot;
   std::string services;  // none given: the settings file decides
+  std::string openLink;  // the deep link the game was started with (mirendal open)
   // The window.
   bool fullScreen = false;
   bool window = false;
@@ -312,7 +315,20 @@ void installServices(Engine& engine, const PlayOptions& options) {
   if (!warning.empty()) std::cerr << "mirendal play: " << warning << "\n";
   std::string error;
   if (!options.services.empty()) setting.choose(options.services, error);  // checked by CLI11
-  ServiceClients::install(engine, ServiceClients::make(setting, engine.dataFolder()));
+  ServiceClients& clients =
+      ServiceClients::install(engine, ServiceClients::make(setting, engine.dataFolder()));
+  // The link the game was started with waits for the deep-link listener of the menu.
+  if (!options.openLink.empty())
+    if (auto* links = dynamic_cast<LocalDeepLinks*>(clients.deepLinks.get()))
+      links->receive(options.openLink);
+}
+
+// While a window runs, `mirendal open URL` hands its links to this game.
+std::unique_ptr<LinkHandover> listenForLinks(Engine& engine) {
+  auto* links = dynamic_cast<LocalDeepLinks*>(ServiceClients::of(engine).deepLinks.get());
+  if (links == nullptr || engine.dataFolder().empty()) return nullptr;
+  return std::make_unique<LinkHandover>(LinkHandover::socketPath(engine.dataFolder()), "mirendal",
+                                        [links](const std::string& url) { links->receive(url); });
 }
 
 // "local" or an http(s) server address.
@@ -374,6 +390,7 @@ int runPlay(const PlayOptions& options) {
               << "): running the headless demo\n";
     return runHeadless(engine, options);
   }
+  const std::unique_ptr<LinkHandover> handover = listenForLinks(engine);
   RunRecording recording(engine, *window, options.level, true, options.recordDemo);
   startFirstScene(*window);
   enterLevelIfAsked(*window, options);
@@ -425,6 +442,9 @@ Command addPlayCommand(CLI::App& app) {
                    "events wait in the data folder) or the game server's address, "
                    "http://host:port (default: data/settings/services.json)")
       ->check(servicesChoice());
+  play->add_option("--open-link", o.openLink,
+                   "a deep link the game was opened with (mirendal open URL passes it); the game "
+                   "logs it and starts no action");
   CLI::Option* full =
       play->add_flag("--fullscreen", o.fullScreen, "open the window full screen (F11 toggles)");
   play->add_flag("--window", o.window, "open a window, not full screen")->excludes(full);

@@ -10,9 +10,16 @@ class Object;
 namespace content {
 
 /// Builds the service controls and their panels under `place`, the "ServicesPlace" object of
-/// the menu scene "UI" (bottom right of the screen, 560 x 90 reference pixels, room for four
-/// buttons in a row). Its children: "AccountSlot", "AchievementsSlot", "ReportSlot" and
-/// "ShareSlot", one empty object per control, from left to right.
+/// the menu scene "UI" (bottom right of the screen, 560 x 90 reference pixels, four buttons in
+/// a row). Its children, from left to right:
+///  - "AccountSlot": the account controller (gServicesController) with "SignInButton" and
+///    "SignOutButton" (one shown at a time) and the hidden "SignInFirstPanel";
+///  - "AchievementsSlot": "AchievementsButton" ("Awards"), the achievements screen or the
+///    sign-in-first panel;
+///  - "ReportSlot": the problem report (reportRealtimedatabase), "ReportButton" and the hidden
+///    "ReportPanel" with "ReportInput", "SendReportButton" and "ReportNotice";
+///  - "ShareSlot": "ShareButton" and the "ShareNotice" line above the row.
+/// Then the push-message and deep-link listeners, "cloudMessaging" and "fDynamicLinks".
 void addServicesControls(mir::Engine& engine, mir::Object& place);
 
 }  // namespace content

@@ -20,6 +20,7 @@
 #include "services/ads/show_ads.h"
 #include "services/analytics/data_analysis.h"
 #include "services/game_services/g_services.h"
+#include "services/game_services/g_services_controller.h"
 #include "sound/audio_manager.h"
 
 namespace test {
@@ -33,6 +34,7 @@ inline void resetGameInstances() {
   LevelSelector::Instance = {};
   dataAnalysis::instance = {};
   gServices::Instance = {};
+  gServicesController::Instance = {};
   showAds::Instance = {};
   audioManager::Instance = {};
   Player::Instance = {};

@@ -20,6 +20,7 @@ struct Transfer {
   std::size_t limit = 0;
   bool tooLong = false;
   long retryAfter = -1;
+  std::vector<std::pair<std::string, std::string>> headers;
   const std::function<bool()>* abort = nullptr;
 };
 
@@ -41,6 +42,17 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   std::string lower = line;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower.rfind("http/", 0) == 0) {
+    t->headers.clear();  // a new answer begins (after an interim one such as 100 Continue)
+  } else if (const std::size_t colon = lower.find(':'); colon != std::string::npos) {
+    const auto trimmed = [](std::string text) {
+      const std::size_t first = text.find_first_not_of(" \t\r\n");
+      const std::size_t last = text.find_last_not_of(" \t\r\n");
+      return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    };
+    if (t->headers.size() < 100)
+      t->headers.emplace_back(trimmed(lower.substr(0, colon)), trimmed(line.substr(colon + 1)));
+  }
   const std::string name = "retry-after:";
   if (lower.rfind(name, 0) == 0) {
     long seconds = 0;
@@ -242,7 +254,8 @@ void HttpClient::perform(Job& job) {
     }
     if (code == CURLE_OK) {
       if (!retryableStatus(status) || attempt == attempts) {
-        job.promise.complete(HttpResponse{status, std::move(transfer.body), transfer.retryAfter});
+        job.promise.complete(HttpResponse{status, std::move(transfer.body), transfer.retryAfter,
+                                          std::move(transfer.headers)});
         return;
       }
       lastError = "HTTP " + std::to_string(status);

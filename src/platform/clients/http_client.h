@@ -33,6 +33,16 @@ struct HttpResponse {
   std::string body;
   /// The value of a Retry-After header in seconds, or -1 when there was none.
   long retryAfterSeconds = -1;
+  /// The answer's headers in arrival order, names in lower case, values without the blanks
+  /// around them.
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  /// The value of header `lowerCaseName` (the first one), or "".
+  [[nodiscard]] std::string header(const std::string& lowerCaseName) const {
+    for (const auto& [name, value] : headers)
+      if (name == lowerCaseName) return value;
+    return {};
+  }
 };
 
 /// Settings of an `HttpClient`, with their defaults.

@@ -1,11 +1,22 @@
 #include "platform/clients/service_clients.h"
 
+#include "platform/clients/local_auth.h"
+#include "platform/clients/local_database.h"
+#include "platform/clients/local_game_services.h"
+#include "platform/clients/local_push.h"
+#include "platform/clients/server_game_services.h"
+#include "platform/clients/server_push.h"
 #include "platform/engine/engine.h"
 
 namespace mir {
 
 ServiceClients::~ServiceClients() {
   if (http) http->cancelAll();
+  database.reset();
+  deepLinks.reset();
+  push.reset();
+  auth.reset();
+  gameServices.reset();
   ads.reset();
   analytics.reset();
   remoteConfig.reset();
@@ -35,6 +46,24 @@ std::unique_ptr<ServiceClients> ServiceClients::make(const ServicesSetting& sett
   auto ads = std::make_unique<LocalAds>(Delivery::Inline, setting.ads);
   clients->localAds = ads.get();
   clients->ads = std::move(ads);
+  const auto inData = [&dataFolder](const char* name) {
+    return dataFolder.empty() ? std::filesystem::path{} : dataFolder / name;
+  };
+  if (!setting.local) {
+    clients->gameServices = std::make_unique<ServerGameServices>(clients->http, clients->account,
+                                                                 inData(kSignedOutFile));
+    clients->auth = std::make_unique<ServerAuth>(clients->http, clients->account);
+    clients->push = std::make_unique<ServerPush>(setting.serverAddress, clients->account,
+                                                 inData(kPushCursorFile));
+    clients->database = std::make_unique<ServerReports>(clients->http, clients->account);
+  } else {
+    clients->gameServices = makeOfflineGameServices();
+    clients->auth = std::make_unique<LocalAuth>(Delivery::Inline);
+    clients->push = std::make_unique<LocalPush>(Delivery::Inline);
+    clients->database = std::make_unique<LocalDatabase>(Delivery::Inline);
+  }
+  // Links come from this machine in both cases (mirendal open URL).
+  clients->deepLinks = std::make_unique<LocalDeepLinks>(Delivery::Inline);
   return clients;
 }
 

@@ -6,8 +6,12 @@
 
 #include "platform/clients/ads_client.h"
 #include "platform/clients/analytics_client.h"
+#include "platform/clients/auth_client.h"
+#include "platform/clients/cloud_database.h"
 #include "platform/clients/event_queue.h"
+#include "platform/clients/game_services_client.h"
 #include "platform/clients/http_client.h"
+#include "platform/clients/push_client.h"
 #include "platform/clients/remote_config_client.h"
 #include "platform/clients/server_account.h"
 #include "platform/clients/services_setting.h"
@@ -25,6 +29,10 @@ class Engine;
 struct ServiceClients {
   /// The analytics queue file in the data folder.
   static constexpr const char* kAnalyticsQueueFile = "analytics_queue.jsonl";
+  /// The mark of a player who signed out of the server account, in the data folder.
+  static constexpr const char* kSignedOutFile = "server_signed_out";
+  /// Where the push messages of the server were read up to, in the data folder.
+  static constexpr const char* kPushCursorFile = "push_cursor";
   /// The player's credentials on the server, in the data folder.
   static constexpr const char* kAccountFile = "server_account.json";
   /// The most events the analytics queue keeps while offline.
@@ -45,6 +53,15 @@ struct ServiceClients {
   std::unique_ptr<AdsClient> ads;
   /// The rewarded-video stand-in when `ads` is one (the desktop always uses it), else null.
   LocalAds* localAds = nullptr;
+  /// The game-services account (sign-in, cloud saved game, achievements) and the
+  /// authentication client linked to it.
+  std::unique_ptr<GameServicesClient> gameServices;
+  std::unique_ptr<AuthClient> auth;
+  /// Push messages, and the deep links handed to the game.
+  std::unique_ptr<PushClient> push;
+  std::unique_ptr<DeepLinkClient> deepLinks;
+  /// The cloud database of the problem reports.
+  std::unique_ptr<CloudDatabase> database;
 
   ServiceClients() = default;
   ServiceClients(const ServiceClients&) = delete;

@@ -16,6 +16,7 @@
 #include "platform/backend/pose_memory.h"
 #include "platform/backend/replay.h"
 #include "platform/backend/sdl/sdl_painter.h"
+#include "platform/engine/clipboard.h"
 #include "platform/backend/sdl/sdl_sound.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/button.h"
@@ -25,6 +26,20 @@ namespace mir {
 
 namespace {
 
+/// The desktop's clipboard through SDL (while SDL's video is up; afterwards it only refuses).
+class SdlClipboard final : public Clipboard {
+ public:
+  bool setText(const std::string& text) override {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_SetClipboardText(text.c_str()) == 0;
+  }
+  [[nodiscard]] std::string text() const override {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return {};
+    char* raw = SDL_GetClipboardText();
+    std::string out = raw != nullptr ? raw : "";
+    SDL_free(raw);
+    return out;
+  }
+};
 /// Stick travel that walks, and the smaller travel under which the walk ends again.
 constexpr Sint16 kStickOn = 16000;
 constexpr Sint16 kStickOff = 9000;
@@ -320,7 +335,9 @@ void recall(SdlWindowConfig& config, bool& fullScreen) {
 }  // namespace
 
 SdlBackend::SdlBackend(Engine& engine, std::unique_ptr<Impl> impl)
-    : Backend(engine), impl_(std::move(impl)) {}
+    : Backend(engine), impl_(std::move(impl)) {
+  engine.installService<Clipboard>(std::make_unique<SdlClipboard>());
+}
 
 SdlBackend::~SdlBackend() {
   if (impl_) impl_->remember();

@@ -1,0 +1,86 @@
+// `mirendal open URL`: hands a deep link to the running game, or starts the game with it.
+// The desktop entry of the game's URL scheme (data/desktop/mirendal.desktop) runs it.
+
+#include <spawn.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/options.h"
+#include "platform/clients/link_handover.h"
+#include "platform/engine/files.h"
+#include "progress/authored_json.h"
+
+extern char** environ;
+
+namespace mir::app {
+
+namespace {
+
+struct OpenOptions {
+  std::string url;
+  std::string dataDir;
+};
+
+/// The game's URL scheme: "urlScheme" of data/settings/links.json ("mirendal" without it).
+std::string urlScheme() {
+  const auto file = contentFolder() / "settings" / "links.json";
+  nlohmann::json json;
+  std::string error;
+  std::string scheme;
+  if (!authored::readObject(file, json, error) ||
+      !authored::member(json, "urlScheme", scheme, file, error))
+    return "mirendal";
+  return scheme;
+}
+
+int runOpen(const OpenOptions& options) {
+  const std::string scheme = urlScheme();
+  if (!LinkHandover::acceptableLink(options.url, scheme)) {
+    std::cerr << "mirendal open: not a link of the game (" << scheme
+              << ":... or an http(s) address, no blanks, at most 2048 bytes)\n";
+    return 2;
+  }
+  const std::filesystem::path folder =
+      options.dataDir.empty() ? defaultDataFolder() : std::filesystem::path(options.dataDir);
+  if (LinkHandover::send(LinkHandover::socketPath(folder), options.url)) {
+    std::cerr << "mirendal open: handed the link to the running game\n";
+    return 0;
+  }
+  // No game runs: start one with the link (without a shell; the link is one argument).
+  std::vector<std::string> words = {"mirendal", "play", "--open-link", options.url};
+  if (!options.dataDir.empty()) {
+    words.emplace_back("--data-dir");
+    words.push_back(options.dataDir);
+  }
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) {
+    std::cerr << "mirendal open: cannot start the game\n";
+    return 1;
+  }
+  std::cerr << "mirendal open: started the game with the link\n";
+  return 0;
+}
+
+}  // namespace
+
+Command addOpenCommand(CLI::App& app) {
+  auto options = std::make_shared<OpenOptions>();
+  CLI::App* open = app.add_subcommand(
+      "open",
+      "hand a link of the game (mirendal:... or its share address) to the running game, or "
+      "start the game with it; the game only logs it");
+  open->add_option("URL", options->url, "the link")->required();
+  open->add_option("--data-dir", options->dataDir, "the persistent data folder of the game")
+      ->check(pathName());
+  return {open, [options] { return runOpen(*options); }};
+}
+
+}  // namespace mir::app

@@ -1,0 +1,84 @@
+#include "services/reports/report_realtimedatabase.h"
+
+#include <iostream>
+
+#include "platform/codec/json_writer.h"
+#include "platform/engine/files.h"
+#include "platform/tasks/task.h"
+#include "progress/authored_json.h"
+#include "progress/clamped_int.h"
+#include "progress/save_data.h"
+#include "services/analytics/data_analysis.h"
+#include "services/client_access.h"
+
+reportRealtimedatabase::report reportRealtimedatabase::report::of(const std::string& text,
+                                                                  const PlayerData& record) {
+  report r;
+  r.reportData = text;
+  r.maxLevelReached = record.maxLevelReached;
+  r.totalAdsWatched = addClamped(record.totalWatchedInterstitialAds, record.totalWatchedRewardAds);
+  r.totalInter = record.totalWatchedInterstitialAds;
+  r.totalReward = record.totalWatchedRewardAds;
+  r.coins = record.TotalCoins;
+  r.playedGames = record.numberOfPlayedGames;
+  r.totalUsedKeys = record.totalUsedLifeKeys;
+  return r;
+}
+
+std::string reportRealtimedatabase::report::toJson() const {
+  mir::JsonWriter json;
+  json.beginObject()
+      .member("reportData", std::string_view(reportData))
+      .member("maxLevelReached", maxLevelReached)
+      .member("totalAdsWatched", totalAdsWatched)
+      .member("totalInter", totalInter)
+      .member("totalReward", totalReward)
+      .member("coins", coins)
+      .member("playedGames", playedGames)
+      .member("totalUsedKeys", totalUsedKeys)
+      .endObject();
+  return json.str();
+}
+
+std::string reportRealtimedatabase::databaseUrlSetting() {
+  const auto file = mir::contentFolder() / "settings" / "reports.json";
+  nlohmann::json json;
+  std::string error;
+  std::string url;
+  if (!authored::readObject(file, json, error) ||
+      !authored::member(json, "databaseUrl", url, file, error)) {
+    std::cerr << "problem reports: " << error << "\n";
+    return {};
+  }
+  return url;
+}
+
+void reportRealtimedatabase::onStart() {
+  myURL = databaseUrlSetting();
+  mir::CloudDatabase& database = services::cloudDatabase(engine());
+  database.setDatabaseUrl(myURL);
+  rootReference = database.rootReference();
+}
+
+void reportRealtimedatabase::submitReport() {
+  if (!reportInputField) {
+    log("NULL ERROR HANDELED CHECK IT OUT");
+    return;
+  }
+  const std::string text = reportInputField->text();
+  if (text.empty()) return;
+  if (!saveData::Instance) {
+    log("NULL ERROR HANDELED CHECK IT OUT");
+    return;
+  }
+  if (!rootReference.valid()) rootReference = services::cloudDatabase(engine()).rootReference();
+  const std::string json = report::of(text, saveData::Instance->mData).toJson();
+  const mir::Task<void> write = rootReference.child(kReportsNode).push().setRawJsonValueAsync(json);
+  // The notice follows the database's answer; the steps below do not wait for it.
+  mir::Ref<mir::Text> notice = reportNotice;
+  write.then(engine().mainQueue(), [notice](const mir::Task<void>& task) {
+    mir::setText(notice, task.isCompleted() ? kSentNotice : kNotSentNotice);
+  });
+  reportInputField->setText("");
+  if (dataAnalysis::instance) dataAnalysis::instance->setSubmit_Report();
+}
