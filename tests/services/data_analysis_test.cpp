@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "services/services_fixture.h"
+#include "services/services_world.h"
 
 namespace services_test {
 namespace {
@@ -24,7 +24,7 @@ AnalyticsParam number(const char* name, std::int64_t value) {
 class AnalyticsTest : public PolicyTest {
  protected:
   dataAnalysis& start() {
-    world.addProgress();
+    world.addRecordManagers();
     dataAnalysis& a = world.engine->createObject("dataAnalysis").add<dataAnalysis>();
     world.frame();  // The start step runs the check.
     return a;
@@ -32,7 +32,7 @@ class AnalyticsTest : public PolicyTest {
 };
 
 TEST_P(AnalyticsTest, ASuccessfulCheckEnablesCollectionSetsThePropertiesAndTheFlag) {
-  world.addProgress();
+  world.addRecordManagers();
   PlayerData& r = world.record();
   r.TotalCoins = 120;
   r.totalLifeKeys = 2;
@@ -48,7 +48,7 @@ TEST_P(AnalyticsTest, ASuccessfulCheckEnablesCollectionSetsThePropertiesAndTheFl
     world.frame();
     EXPECT_FALSE(saveData::Instance->nimbrelCheckDone);  // Not before the answer comes.
   }
-  world.settle();
+  world.settleWithFrames();
   EXPECT_TRUE(a.working());
   EXPECT_TRUE(saveData::Instance->nimbrelCheckDone);
   EXPECT_TRUE(world.analytics->collectionEnabled());
@@ -73,10 +73,10 @@ TEST_P(AnalyticsTest, AFailedCheckKeepsEveryEventSilentButScreenNamesStillPass) 
     SCOPED_TRACE(mir::answerName(answer));
     ServicesWorld w(GetParam());
     w.analytics->script().answerNext(answer);
-    w.addProgress();
+    w.addRecordManagers();
     dataAnalysis& a = w.engine->createObject("dataAnalysis").add<dataAnalysis>();
     w.frame();
-    w.settle();
+    w.settleWithFrames();
     EXPECT_FALSE(a.working());
     EXPECT_FALSE(saveData::Instance->nimbrelCheckDone);
     EXPECT_EQ(w.logged("cant init nimbrel data analysis"), 1u);
@@ -95,7 +95,7 @@ TEST_P(AnalyticsTest, AFailedCheckKeepsEveryEventSilentButScreenNamesStillPass) 
 
 TEST_P(AnalyticsTest, EveryEventOperationRecordsItsEventsWithTheirParametersAndLogLines) {
   dataAnalysis& a = start();
-  world.settle();
+  world.settleWithFrames();
   ASSERT_TRUE(a.working());
   PlayerData& r = world.record();
   r.TotalCoins = 500;
@@ -202,12 +202,12 @@ TEST_P(AnalyticsTest, EveryEventOperationRecordsItsEventsWithTheirParametersAndL
 
 TEST(AnalyticsBeforeTheCheckTest, EventsBeforeTheCheckHasAnsweredAreDroppedNotQueued) {
   ServicesWorld world(Delivery::Manual);
-  world.addProgress();
+  world.addRecordManagers();
   dataAnalysis& a = world.engine->createObject("dataAnalysis").add<dataAnalysis>();
   world.frame();
   a.setMapUnlocked("GrassMap");
   a.setLevel_StartEvent("L1");
-  world.settle();
+  world.settleWithFrames();
   EXPECT_TRUE(a.working());
   EXPECT_TRUE(world.analytics->events().empty());
   EXPECT_EQ(world.logged("cant work oh snap"), 1u);
@@ -216,7 +216,7 @@ TEST(AnalyticsBeforeTheCheckTest, EventsBeforeTheCheckHasAnsweredAreDroppedNotQu
 TEST_P(AnalyticsTest, ALaterCopyRemovesItselfAndTheFirstStaysAcrossLoads) {
   dataAnalysis& first = start();
   world.engine->createObject("dataAnalysis2").add<dataAnalysis>();
-  world.settle();
+  world.settleWithFrames();
   EXPECT_EQ(dataAnalysis::instance.get(), &first);
   EXPECT_EQ(world.engine->findComponents<dataAnalysis>().size(), 1u);
 }

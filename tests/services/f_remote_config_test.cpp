@@ -6,7 +6,7 @@
 #include <set>
 
 #include "services/analytics/data_analysis.h"
-#include "services/services_fixture.h"
+#include "services/services_world.h"
 
 namespace services_test {
 namespace {
@@ -29,7 +29,7 @@ class RemoteConfigTest : public PolicyTest {
  protected:
   /// The persistence manager with the dependency check done, as at the menu.
   void SetUp() override {
-    world.addProgress();
+    world.addRecordManagers();
     saveData::Instance->nimbrelCheckDone = true;
     world.frame();
   }
@@ -37,7 +37,7 @@ class RemoteConfigTest : public PolicyTest {
   fRemoteConfig& startComponent() {
     fRemoteConfig& rc = world.engine->createObject("fRemoteConfig").add<fRemoteConfig>();
     world.frame();
-    world.settle();
+    world.settleWithFrames();
     return rc;
   }
 };
@@ -62,7 +62,7 @@ TEST_P(RemoteConfigTest, TheFirstStartRegistersTheDefaultsFetchesAndAppliesTheVa
     world.frame();
     world.frame();
     EXPECT_FALSE(saveData::Instance->FetchedRemoteConfigVaues);  // The answer waits.
-    world.settle();
+    world.settleWithFrames();
   } else {
     startComponent();
   }

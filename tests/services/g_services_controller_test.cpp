@@ -34,15 +34,15 @@ class AccountControlsTest : public EveryDelivery {
  protected:
   AccountControlsTest() : world(GetParam()) {
     world.addRecordManagers();
-    analytics = &world.engine().createObject("dataAnalysis").add<CountingAnalytics>();
+    analytics = &world.engine->createObject("dataAnalysis").add<CountingAnalytics>();
   }
   void addGServices() {
-    world.engine().createObject("gServices").add<gServices>();
+    world.engine->createObject("gServices").add<gServices>();
     world.frame();
     world.settle();
   }
   gServicesController& addController(bool withButtons = true) {
-    mir::Engine& e = world.engine();
+    mir::Engine& e = *world.engine;
     auto& controller = e.createObject("Account").add<gServicesController>();
     if (withButtons) {
       controller.loginButton = &e.createObject("LoginButton").add<mir::Button>();
@@ -101,9 +101,9 @@ TEST_P(AccountControlsTest, AControllerWithoutButtonsOrWithoutGServicesDoesNothi
   world.settle();
   bare.writeDataToVantry();
   world.settle();
-  EXPECT_EQ(world.count("read ordered"), 1u);
-  EXPECT_EQ(world.count("write ordered"), 1u);
-  EXPECT_EQ(world.count("saved game written"), 1u);
+  EXPECT_EQ(world.logged("read ordered"), 1u);
+  EXPECT_EQ(world.logged("write ordered"), 1u);
+  EXPECT_EQ(world.logged("saved game written"), 1u);
 }
 
 TEST_P(AccountControlsTest, AchievementsWhileSignedOutShowTheSignInFirstPanel) {
@@ -113,7 +113,7 @@ TEST_P(AccountControlsTest, AchievementsWhileSignedOutShowTheSignInFirstPanel) {
   controller.showAchievementsUI();
   world.settle();
   EXPECT_TRUE(controller.signinFirstPanel->activeSelf());
-  EXPECT_EQ(world.engine().findComponent<achievementsScreen>(), nullptr);
+  EXPECT_EQ(world.engine->findComponent<achievementsScreen>(), nullptr);
 }
 
 TEST_P(AccountControlsTest, TheAchievementsScreenMarksTheCatalogueFromTheAccountsList) {
@@ -125,7 +125,7 @@ TEST_P(AccountControlsTest, TheAchievementsScreenMarksTheCatalogueFromTheAccount
   controller.showAchievementsUI();
   world.frame();  // the screen's start step asks for the list
   world.settle();
-  achievementsScreen* screen = world.engine().findComponent<achievementsScreen>();
+  achievementsScreen* screen = world.engine->findComponent<achievementsScreen>();
   ASSERT_NE(screen, nullptr);
   EXPECT_FALSE(controller.signinFirstPanel->activeSelf());
   EXPECT_EQ(screen->statusText(), "2 of 16 unlocked");
@@ -142,7 +142,7 @@ TEST_P(AccountControlsTest, TheAchievementsScreenMarksTheCatalogueFromTheAccount
   world.settle();
   gServices::Instance->showAchievementsUI();
   world.settle();
-  EXPECT_EQ(world.engine().findComponents<achievementsScreen>().size(), 1u);
+  EXPECT_EQ(world.engine->findComponents<achievementsScreen>().size(), 1u);
   EXPECT_EQ(screen->lines()[3], "Assassin - Unlocked");
   EXPECT_EQ(screen->statusText(), "3 of 16 unlocked");
 
@@ -153,19 +153,19 @@ TEST_P(AccountControlsTest, TheAchievementsScreenMarksTheCatalogueFromTheAccount
   EXPECT_EQ(screen->statusText(), achievementsScreen::kFailedText);
   EXPECT_TRUE(screen->lines().empty());
   screen->close();
-  EXPECT_EQ(world.engine().findComponent<achievementsScreen>(), nullptr);
+  EXPECT_EQ(world.engine->findComponent<achievementsScreen>(), nullptr);
 }
 
 TEST_P(AccountControlsTest, SharingRecordsTheEventAndHandsOverExactlyTheTwoExtras) {
   auto& sheet =
-      world.engine().installService<mir::ShareSheet>(std::make_unique<RecordingShareSheet>());
+      world.engine->installService<mir::ShareSheet>(std::make_unique<RecordingShareSheet>());
   auto& recording = static_cast<RecordingShareSheet&>(sheet);
   gServicesController& controller = addController();
   world.clearLog();
   controller.shareGame();
   controller.shareGame();
   EXPECT_EQ(analytics->sharedGame, 2);
-  EXPECT_EQ(world.count("started sharing process"), 2u);
+  EXPECT_EQ(world.logged("started sharing process"), 2u);
   ASSERT_EQ(recording.requests.size(), 2u);
   const mir::ShareRequest& r = recording.requests[0];
   const std::string link = gServicesController::shareLinkSetting();
@@ -190,7 +190,7 @@ TEST_P(AccountControlsTest, SharingRecordsTheEventAndHandsOverExactlyTheTwoExtra
 TEST_P(AccountControlsTest, OnADesktopTheShareTextGoesToTheClipboard) {
   gServicesController& controller = addController();
   controller.shareGame();
-  const std::string text = mir::clipboardOf(world.engine()).text();
+  const std::string text = mir::clipboardOf(*world.engine).text();
   EXPECT_EQ(text, std::string(gServicesController::kShareSubject) + " " +
                       gServicesController::shareLinkSetting());
   EXPECT_EQ(mir::textOf(controller.shareNotice), gServicesController::kCopiedNotice);

@@ -29,12 +29,12 @@ class GameServicesTest : public EveryDelivery {
   /// The first scene's managers, then one frame: gServices starts and signs in silently.
   void start() {
     world.addRecordManagers();
-    world.engine().createObject("gServices").add<gServices>();
+    world.engine->createObject("gServices").add<gServices>();
     world.frame();
   }
   /// A controller with both buttons, on the current scene.
   gServicesController& addController() {
-    mir::Engine& e = world.engine();
+    mir::Engine& e = *world.engine;
     mir::Object& login = e.createObject("LoginButton");
     mir::Object& signout = e.createObject("SignoutButton");
     mir::Object& panel = e.createObject("SignInFirstPanel");
@@ -116,7 +116,7 @@ TEST_P(GameServicesTest, FailedSilentSignInReadsNothingAndShowsTheSignInButton) 
   controller.signInVantry();
   world.settle();
   EXPECT_EQ(world.games->interactiveSignIns(), 1);
-  EXPECT_EQ(world.count("will sign in"), 1u);
+  EXPECT_EQ(world.logged("will sign in"), 1u);
 }
 
 TEST_P(GameServicesTest, ARequestWhileTheReadRunsIsDropped) {
@@ -126,7 +126,7 @@ TEST_P(GameServicesTest, ARequestWhileTheReadRunsIsDropped) {
   // the slot. The read stays under way until its answers are run on the main thread.
   world.games->deliverer().waitIdle();
   world.games->deliverer().deliverPending();
-  world.engine().mainQueue().drain();
+  world.engine->mainQueue().drain();
   ASSERT_TRUE(gServices::Instance->isReading());
   const int opensBefore = world.games->opens();
 
@@ -164,7 +164,7 @@ TEST_P(GameServicesTest, ASlowWriteKeepsOtherRequestsOutUntilItEnds) {
   world.settle();
   EXPECT_EQ(world.games->opens(), opens + 1);
   EXPECT_EQ(world.games->commits(), 1);
-  EXPECT_EQ(world.count("saved game written"), 1u);
+  EXPECT_EQ(world.logged("saved game written"), 1u);
   EXPECT_TRUE(idle());
 }
 
@@ -212,7 +212,7 @@ TEST_P(GameServicesTest, TheCloudCopyReplacesTheRecordOnlyWithAtLeastAsManyPlaye
     w.addRecordManagers();
     w.record().numberOfPlayedGames = c.localGames;
     w.record().TotalCoins = 5;
-    w.engine().createObject("gServices").add<gServices>();
+    w.engine->createObject("gServices").add<gServices>();
     w.frame();
     w.settle();
     EXPECT_EQ(w.record().TotalCoins, c.adopted ? 999 : 5);
@@ -279,7 +279,7 @@ TEST_P(GameServicesTest, FailuresAreLoggedAndClearTheBusyFlags) {
     ServicesWorld w(GetParam());
     w.games->setSilentSignIn(Answer::Failure);
     w.addRecordManagers();
-    w.engine().createObject("gServices").add<gServices>();
+    w.engine->createObject("gServices").add<gServices>();
     w.frame();
     w.settle();
     w.games->signInNow();
@@ -293,7 +293,7 @@ TEST_P(GameServicesTest, FailuresAreLoggedAndClearTheBusyFlags) {
       gServices::Instance->readData();
     }
     w.settle();
-    EXPECT_EQ(w.count(c.line), 1u);
+    EXPECT_EQ(w.logged(c.line), 1u);
     EXPECT_FALSE(gServices::Instance->isReading());
     EXPECT_FALSE(gServices::Instance->isWriting());
     EXPECT_EQ(w.record().TotalCoins, 12);
@@ -309,7 +309,7 @@ TEST_P(GameServicesTest, AnAuthenticationErrorAsksForAnInteractiveSignInUnlessSi
   world.settle();
   gServices::Instance->writeData();
   world.settle();
-  EXPECT_EQ(world.count("Auth Error retry Signin (saving to cloud) "), 1u);
+  EXPECT_EQ(world.logged("Auth Error retry Signin (saving to cloud) "), 1u);
   EXPECT_EQ(world.games->interactiveSignIns(), 1);
   EXPECT_TRUE(idle());
 
@@ -318,7 +318,7 @@ TEST_P(GameServicesTest, AnAuthenticationErrorAsksForAnInteractiveSignInUnlessSi
   world.games->setOpenStatus(SavedGameStatus::AuthenticationError);
   gServices::Instance->readData();
   world.settle();
-  EXPECT_EQ(world.count("Auth Error retry Signin (saving to cloud) "), 2u);
+  EXPECT_EQ(world.logged("Auth Error retry Signin (saving to cloud) "), 2u);
   EXPECT_EQ(world.games->interactiveSignIns(), 1);
   EXPECT_TRUE(idle());
 }
@@ -372,10 +372,10 @@ TEST_P(GameServicesTest, TheLinkingOfTheAuthenticationClient) {
     w.games->setServerAuthCode(c.code);
     w.auth->setAnswer(c.answer);
     w.addRecordManagers();
-    w.engine().createObject("gServices").add<gServices>();
+    w.engine->createObject("gServices").add<gServices>();
     w.frame();
     w.settle();
-    EXPECT_EQ(w.count(c.line), 1u);
+    EXPECT_EQ(w.logged(c.line), 1u);
     EXPECT_EQ(w.auth->signIns(), c.code.empty() ? 0 : 1);
     EXPECT_EQ(w.auth->signedIn(), mir::succeeds(c.answer) && !c.code.empty());
     // The code is a secret: no line shows it.
@@ -410,7 +410,7 @@ TEST_P(GameServicesTest, AchievementsArePaidOnlyWhenTheServiceConfirmsThem) {
   world.settle();
   EXPECT_TRUE(row(accepted).unlocked);
   EXPECT_EQ(world.record().TotalCoins, coins + row(accepted).reward);
-  EXPECT_EQ(world.count("achievement unlocked"), 1u);
+  EXPECT_EQ(world.logged("achievement unlocked"), 1u);
   EXPECT_EQ(world.games->unlocked(), std::vector<std::string>{accepted});
 
   // Through the game manager's check, the way play reaches it.
@@ -426,7 +426,7 @@ TEST_P(GameServicesTest, AnswersThatArriveAfterTheComponentWasRemovedDoNothing) 
   world.settle();
   world.games->setOpenAnswer(Answer::Slowness);
   gServices::Instance->writeData();
-  world.engine().remove(gServices::Instance->object());
+  world.engine->remove(gServices::Instance->object());
   world.frame();  // frees the removed object
   world.clearLog();
   world.settle();
@@ -437,13 +437,13 @@ TEST_P(GameServicesTest, ASecondCopyRemovesItselfAndInitialisationHappensOnce) {
   start();
   world.settle();
   gServices* first = gServices::Instance.get();
-  mir::Object& second = world.engine().createObject("gServices (2)");
+  mir::Object& second = world.engine->createObject("gServices (2)");
   second.add<gServices>();
   EXPECT_EQ(gServices::Instance.get(), first);
   EXPECT_TRUE(second.removed());
   first->initVantryPlayServices();
   world.settle();
-  EXPECT_EQ(world.count("started vantry init"), 1u);
+  EXPECT_EQ(world.logged("started vantry init"), 1u);
   EXPECT_EQ(world.games->silentSignIns(), 1);
 }
 

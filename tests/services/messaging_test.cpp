@@ -20,7 +20,7 @@ class MessagingTest : public EveryDelivery {
   }
   /// A started messaging component whose opener records what it is given, and on which thread.
   cloudMessaging& addMessaging() {
-    auto& messaging = world.engine().createObject("cloudMessaging").add<cloudMessaging>();
+    auto& messaging = world.engine->createObject("cloudMessaging").add<cloudMessaging>();
     messaging.openURL = [this](const std::string& address) {
       opened.push_back(address);
       openedOnMainThread = openedOnMainThread && std::this_thread::get_id() == mainThread;
@@ -134,8 +134,8 @@ TEST_P(MessagingTest, ToggleTokenOnInitTwiceComesBack) {
 
 TEST_P(MessagingTest, BeforeTheCloudServicesAreUpNothingIsSubscribed) {
   saveData::Instance->nimbrelCheckDone = false;
-  auto& messaging = world.engine().createObject("cloudMessaging").add<cloudMessaging>();
-  world.engine().createObject("fDynamicLinks").add<fDynamicLinks>();
+  auto& messaging = world.engine->createObject("cloudMessaging").add<cloudMessaging>();
+  world.engine->createObject("fDynamicLinks").add<fDynamicLinks>();
   world.frame();
   EXPECT_EQ(world.lines().back(), "dynamic links start");
   EXPECT_TRUE(world.logged("cloud messaging start"));
@@ -147,14 +147,14 @@ TEST_P(MessagingTest, BeforeTheCloudServicesAreUpNothingIsSubscribed) {
   world.settle();
   EXPECT_FALSE(world.logged("Received a new message"));
   // Destroyed without a subscription: nothing to end, nothing breaks.
-  world.engine().remove(messaging.object());
+  world.engine->remove(messaging.object());
   world.frame();
 }
 
 TEST_P(MessagingTest, ARemovedComponentHearsNothingMore) {
   cloudMessaging& messaging = addMessaging();
   ASSERT_EQ(world.push->messageSubscribers(), 1u);
-  world.engine().remove(messaging.object());
+  world.engine->remove(messaging.object());
   world.frame();
   EXPECT_EQ(world.push->messageSubscribers(), 0u);
   EXPECT_EQ(world.push->tokenSubscribers(), 0u);
@@ -166,7 +166,7 @@ TEST_P(MessagingTest, ARemovedComponentHearsNothingMore) {
 TEST_P(MessagingTest, ADeepLinkIsLoggedAndChangesNothing) {
   world.links->receive("mirendal://share?from=friend");  // the link that started the game
   world.record().TotalCoins = 17;
-  world.engine().createObject("fDynamicLinks").add<fDynamicLinks>();
+  world.engine->createObject("fDynamicLinks").add<fDynamicLinks>();
   world.frame();
   world.links->receive("https://mirendal.example/link/share");
   world.settle();
@@ -175,7 +175,7 @@ TEST_P(MessagingTest, ADeepLinkIsLoggedAndChangesNothing) {
       world.loggedInOrder({"Received a dynamic link: mirendal://share?from=friend",
                            "Received a dynamic link: https://mirendal.example/link/share"}));
   EXPECT_EQ(world.record().TotalCoins, 17);
-  EXPECT_EQ(world.engine().activeSceneName(), "");
+  EXPECT_EQ(world.engine->activeSceneName(), "");
 }
 
 SERVICES_FOR_EVERY_DELIVERY(MessagingTest);

@@ -20,8 +20,8 @@ class ReportTest : public EveryDelivery {
  protected:
   ReportTest() : world(GetParam()) {
     world.addRecordManagers();
-    analytics = &world.engine().createObject("dataAnalysis").add<CountingAnalytics>();
-    mir::Engine& e = world.engine();
+    analytics = &world.engine->createObject("dataAnalysis").add<CountingAnalytics>();
+    mir::Engine& e = *world.engine;
     input = &e.createObject("ReportInput").add<mir::TextInput>();
     notice = &e.createObject("ReportNotice").add<mir::Text>();
     reports = &e.createObject("Reports").add<reportRealtimedatabase>();
@@ -96,7 +96,7 @@ TEST_P(ReportTest, AnEmptyOrMissingInputSendsNothing) {
 
   reports->reportInputField = nullptr;
   reports->submitReport();
-  EXPECT_EQ(world.count("NULL ERROR HANDELED CHECK IT OUT"), 1u);
+  EXPECT_EQ(world.logged("NULL ERROR HANDELED CHECK IT OUT"), 1u);
   EXPECT_EQ(world.database->writes(), 0);
   EXPECT_EQ(analytics->submittedReports, 0);
 }

@@ -12,10 +12,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/clients/ads_client.h"
+#include "platform/clients/analytics_client.h"
 #include "platform/clients/local_auth.h"
 #include "platform/clients/local_database.h"
 #include "platform/clients/local_game_services.h"
 #include "platform/clients/local_push.h"
+#include "platform/clients/remote_config_client.h"
 #include "platform/clients/service_clients.h"
 #include "platform/engine/engine.h"
 #include "progress/game_manager.h"
@@ -50,46 +53,78 @@ inline const char* policyName(mir::Delivery d) {
   return "?";
 }
 
+/// Names the instances of a policy test after their policy.
+inline std::string policyParamName(const ::testing::TestParamInfo<mir::Delivery>& param) {
+  return policyName(param.param);
+}
+
+/// The three delivery policies, for INSTANTIATE_TEST_SUITE_P.
+inline auto allPolicies() {
+  return ::testing::Values(mir::Delivery::Inline, mir::Delivery::WorkerThread,
+                           mir::Delivery::Manual);
+}
+
 /// The engine, the record's managers and the stand-ins. The stand-ins are the run's client
 /// set, an engine service, so they end with the engine, after every component.
 class ServicesWorld {
  public:
-  explicit ServicesWorld(mir::Delivery delivery) : delivery_(delivery) {
+  explicit ServicesWorld(mir::Delivery policy) : policy_(policy) {
     test::resetGameInstances();
-    folder_ = test::makeTempFolder("mirendal-services");
-    engine_ = test::makeQuietEngine(folder_);
-    auto clients = std::make_unique<mir::ServiceClients>();
+    folder = test::makeTempFolder("mirendal-services");
+    engine = test::makeQuietEngine(folder);
+    auto clients = mir::ServiceClients::make(mir::ServicesSetting{}, folder);
+    remoteConfig = &put<mir::LocalRemoteConfig>(clients->remoteConfig);
+    analytics = &put<mir::LocalAnalytics>(clients->analytics);
+    ads = &put<mir::LocalAds>(clients->ads);
+    clients->localAds = ads;
     games = &put<mir::LocalGameServices>(clients->gameServices);
     auth = &put<mir::LocalAuth>(clients->auth);
     push = &put<mir::LocalPush>(clients->push);
     links = &put<mir::LocalDeepLinks>(clients->deepLinks);
     database = &put<mir::LocalDatabase>(clients->database);
-    mir::ServiceClients::install(*engine_, std::move(clients));
+    mir::ServiceClients::install(*engine, std::move(clients));
   }
   ~ServicesWorld() {
-    engine_.reset();
+    // Answers still travelling on a worker thread land before the objects go.
+    idle();
+    engine.reset();
     test::resetGameInstances();
     std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
+    std::filesystem::remove_all(folder, ec);
   }
   ServicesWorld(const ServicesWorld&) = delete;
   ServicesWorld& operator=(const ServicesWorld&) = delete;
 
-  [[nodiscard]] mir::Engine& engine() const { return *engine_; }
-  [[nodiscard]] mir::Delivery delivery() const { return delivery_; }
+  [[nodiscard]] mir::Delivery policy() const noexcept { return policy_; }
 
   /// saveData and GameManager on surviving objects, as in the first scene.
   void addRecordManagers() {
-    engine_->createObject("saveData").add<saveData>();
-    engine_->createObject("GameManager").add<GameManager>();
+    engine->createObject("saveData").add<saveData>();
+    engine->createObject("GameManager").add<GameManager>();
   }
   [[nodiscard]] PlayerData& record() const { return saveData::Instance->mData; }
 
-  /// One frame (start steps, then the main-thread queue).
-  void frame() { engine_->frame(1.0 / 60.0); }
+  /// One frame of 1/60 s (start steps, then the main-thread queue).
+  void frame() { engine->frame(1.0 / 60.0); }
 
+  /// Lets every stand-in's answers arrive (manual ones are delivered now, worker ones are
+  /// waited for), without running a frame.
+  void idle() {
+    for (mir::Deliverer* d : deliverers()) {
+      d->deliverPending();
+      d->waitIdle();
+    }
+  }
+  /// Lets the answers arrive, then runs a frame, whose end drains the main-thread queue; twice,
+  /// for work the first drain started.
+  void settleWithFrames() {
+    for (int i = 0; i < 2; ++i) {
+      idle();
+      frame();
+    }
+  }
   /// Delivers every answer the stand-ins hold or are working on and runs what it posts to the
-  /// main thread, round after round, until nothing more happens.
+  /// main thread, round after round, until nothing more happens (no frame runs).
   void settle() {
     for (int round = 0; round < 200; ++round) {
       std::size_t ran = 0;
@@ -98,8 +133,8 @@ class ServicesWorld {
         ran += d->deliverPending();
         d->waitIdle();
       }
-      ran += engine_->mainQueue().drain();
-      std::size_t waiting = engine_->mainQueue().pending();
+      ran += engine->mainQueue().drain();
+      std::size_t waiting = engine->mainQueue().pending();
       for (mir::Deliverer* d : deliverers()) waiting += d->pending();
       if (ran == 0 && waiting == 0) return;
     }
@@ -107,11 +142,11 @@ class ServicesWorld {
   }
 
   // ---- the log ---------------------------------------------------------------------------
-  [[nodiscard]] std::vector<std::string> lines() const { return engine_->log().captured(); }
-  [[nodiscard]] std::size_t count(const std::string& line) const {
-    return engine_->log().count(line);
+  [[nodiscard]] std::vector<std::string> lines() const { return engine->log().captured(); }
+  /// How often `line` was logged.
+  [[nodiscard]] std::size_t logged(std::string_view line) const {
+    return engine->log().count(line);
   }
-  [[nodiscard]] bool logged(const std::string& line) const { return count(line) > 0; }
   /// True when `expected` appear in the log in this order (other lines may come between).
   [[nodiscard]] bool loggedInOrder(const std::vector<std::string>& expected) const {
     const std::vector<std::string> all = lines();
@@ -123,8 +158,28 @@ class ServicesWorld {
     }
     return true;
   }
-  void clearLog() { engine_->log().clearCaptured(); }
+  /// The captured log lines from the first line equal to `from` on (all when not found).
+  [[nodiscard]] std::vector<std::string> logFrom(const std::string& from) const {
+    std::vector<std::string> all = lines();
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (all[i] == from) return {all.begin() + static_cast<std::ptrdiff_t>(i), all.end()};
+    return all;
+  }
+  /// The captured lines that are among `wanted`, in order.
+  [[nodiscard]] std::vector<std::string> linesAmong(const std::vector<std::string>& wanted) const {
+    std::vector<std::string> out;
+    for (const std::string& line : lines())
+      for (const std::string& w : wanted)
+        if (line == w) out.push_back(line);
+    return out;
+  }
+  void clearLog() { engine->log().clearCaptured(); }
 
+  std::filesystem::path folder;
+  std::unique_ptr<mir::Engine> engine;
+  mir::LocalRemoteConfig* remoteConfig = nullptr;
+  mir::LocalAnalytics* analytics = nullptr;
+  mir::LocalAds* ads = nullptr;
   mir::LocalGameServices* games = nullptr;
   mir::LocalAuth* auth = nullptr;
   mir::LocalPush* push = nullptr;
@@ -135,23 +190,33 @@ class ServicesWorld {
   /// A new stand-in on this world's delivery policy, put into `slot`.
   template <class StandIn, class Interface>
   StandIn& put(std::unique_ptr<Interface>& slot) {
-    auto standIn = std::make_unique<StandIn>(delivery_);
+    auto standIn = std::make_unique<StandIn>(policy_);
     StandIn& ref = *standIn;
     slot = std::move(standIn);
     return ref;
   }
   std::vector<mir::Deliverer*> deliverers() const {
-    return {&games->deliverer(), &auth->deliverer(), &push->deliverer(), &links->deliverer(),
+    return {&remoteConfig->script().deliverer(),
+            &analytics->script().deliverer(),
+            &ads->script().deliverer(),
+            &games->deliverer(),
+            &auth->deliverer(),
+            &push->deliverer(),
+            &links->deliverer(),
             &database->deliverer()};
   }
 
-  mir::Delivery delivery_;
-  std::filesystem::path folder_;
-  std::unique_ptr<mir::Engine> engine_;
+  mir::Delivery policy_;
 };
 
 /// Tests that run once for every delivery policy.
 class EveryDelivery : public ::testing::TestWithParam<mir::Delivery> {};
+
+/// A test run once per delivery policy, with its world.
+class PolicyTest : public ::testing::TestWithParam<mir::Delivery> {
+ protected:
+  ServicesWorld world{GetParam()};
+};
 
 #define SERVICES_FOR_EVERY_DELIVERY(Suite)                                                       \
   INSTANTIATE_TEST_SUITE_P(Policies, Suite,                                                      \
