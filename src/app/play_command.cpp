@@ -317,6 +317,9 @@ void installServices(Engine& engine, const PlayOptions& options) {
   if (!options.services.empty()) setting.choose(options.services, error);  // checked by CLI11
   ServiceClients& clients =
       ServiceClients::install(engine, ServiceClients::make(setting, engine.dataFolder()));
+  // Quitting waits a moment for the server, so the quit's cloud write and an achievement
+  // unlocked at the end reach it before the clients stop.
+  ServiceClients::settleOnQuit(engine);
   // The link the game was started with waits for the deep-link listener of the menu.
   if (!options.openLink.empty())
     if (auto* links = dynamic_cast<LocalDeepLinks*>(clients.deepLinks.get()))

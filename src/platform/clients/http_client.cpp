@@ -154,6 +154,11 @@ void HttpClient::cancelAll() {
   for (Job& job : dropped) job.promise.cancel();
 }
 
+bool HttpClient::idle() const {
+  std::lock_guard lock(mutex_);
+  return queue_.empty() && !working_;
+}
+
 bool HttpClient::stopping() const {
   std::lock_guard lock(mutex_);
   return stopping_;
@@ -175,8 +180,11 @@ void HttpClient::runWorker() {
       if (stopping_) return;  // The destructor cancels what is left.
       job = std::move(queue_.front());
       queue_.pop_front();
+      working_ = true;
     }
     perform(job);
+    std::lock_guard lock(mutex_);
+    working_ = false;
   }
 }
 

@@ -88,6 +88,10 @@ class HttpClient {
 
   /// Cancels every request not yet finished.
   void cancelAll();
+  /// True when nothing waits and nothing is in flight. A request's task settles (and its
+  /// continuations run or are posted) before the client counts as idle again, so a
+  /// continuation that sends the next request of a chain keeps it busy.
+  [[nodiscard]] bool idle() const;
 
   /// The settings given at construction.
   [[nodiscard]] const HttpClientOptions& options() const noexcept { return options_; }
@@ -110,6 +114,7 @@ class HttpClient {
   std::condition_variable wake_;
   std::deque<Job> queue_;
   bool stopping_ = false;
+  bool working_ = false;          ///< The worker holds a job (sending it or settling its task).
   std::uint64_t generation_ = 0;  ///< Bumped by cancelAll: the job in flight is dropped.
   std::thread worker_;
 };

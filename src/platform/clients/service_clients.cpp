@@ -1,5 +1,7 @@
 #include "platform/clients/service_clients.h"
 
+#include <thread>
+
 #include "platform/clients/local_auth.h"
 #include "platform/clients/local_database.h"
 #include "platform/clients/local_game_services.h"
@@ -7,6 +9,7 @@
 #include "platform/clients/server_game_services.h"
 #include "platform/clients/server_push.h"
 #include "platform/engine/engine.h"
+#include "platform/tasks/main_thread_queue.h"
 
 namespace mir {
 
@@ -70,6 +73,25 @@ std::unique_ptr<ServiceClients> ServiceClients::make(const ServicesSetting& sett
 ServiceClients& ServiceClients::of(Engine& engine) {
   if (ServiceClients* installed = engine.service<ServiceClients>()) return *installed;
   return install(engine, make(ServicesSetting{}, engine.dataFolder()));
+}
+
+bool ServiceClients::settle(MainThreadQueue& mainQueue, std::chrono::milliseconds budget) {
+  if (!http) return true;
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  for (;;) {
+    mainQueue.drain();
+    // Idle first, then the queue: a request that just ended has posted its continuation.
+    if (http->idle() && mainQueue.pending() == 0) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void ServiceClients::settleOnQuit(Engine& engine) {
+  engine.setQuitSettle([&engine] {
+    if (ServiceClients* clients = engine.service<ServiceClients>())
+      clients->settle(engine.mainQueue(), kQuitSettleBudget);
+  });
 }
 
 ServiceClients& ServiceClients::install(Engine& engine, std::unique_ptr<ServiceClients> clients) {

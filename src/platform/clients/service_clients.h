@@ -1,6 +1,7 @@
 #pragma once
 // The online-service clients of one run, chosen by the services setting.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -19,6 +20,7 @@
 namespace mir {
 
 class Engine;
+class MainThreadQueue;
 
 /// Every client the game's service components use, one of each kind. With "local" they are
 /// the in-process stand-ins (inline delivery, so a headless run stays deterministic) and the
@@ -78,6 +80,17 @@ struct ServiceClients {
   static ServiceClients& of(Engine& engine);
   /// Installs `clients` on `engine` (before the first scene starts).
   static ServiceClients& install(Engine& engine, std::unique_ptr<ServiceClients> clients);
+
+  /// The longest a quitting game waits for the server to answer what it was sent.
+  static constexpr std::chrono::milliseconds kQuitSettleBudget{5000};
+  /// Lets the server connection finish its work: runs the main-thread queue (where the
+  /// components' continuations arrive, and may send the next request of a chain) until the
+  /// connection is idle and the queue empty, or `budget` has passed. True when it settled. A
+  /// local set has nothing in flight and returns at once, running nothing.
+  bool settle(MainThreadQueue& mainQueue, std::chrono::milliseconds budget);
+  /// Makes `engine`'s quit settle the server connection before and after the quit step, so
+  /// the quit's cloud write is not dropped as busy and is sent before the clients stop.
+  static void settleOnQuit(Engine& engine);
 };
 
 }  // namespace mir

@@ -448,9 +448,11 @@ void Engine::postInput(std::function<void()> event) {
 void Engine::quit() {
   if (quit_) return;
   quit_ = true;
+  if (quitSettle_) quitSettle_();
   const std::vector<Component*> live = components_;
   for (Component* c : live)
     if (c->alive() && c->created_ && !c->destroyed_) c->onQuit();
+  if (quitSettle_) quitSettle_();
   for (Object* root : rootObjects()) remove(*root);
   destroyRemoved();
 }

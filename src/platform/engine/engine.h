@@ -148,6 +148,9 @@ class Engine {
   /// everything is removed with its destroy steps.
   void quit();
   [[nodiscard]] bool hasQuit() const noexcept { return quit_; }
+  /// Work the quit runs right before its quit step and again right after it, while every
+  /// component is alive (the command lets the online services finish their requests here).
+  void setQuitSettle(std::function<void()> settle) { quitSettle_ = std::move(settle); }
 
   // ---- routines -------------------------------------------------------------------------
   RoutineId startRoutine(Component& owner, Routine routine);
@@ -268,6 +271,7 @@ class Engine {
   int batchDepth_ = 0;
   std::uint64_t layerEpoch_ = 1;
   bool quit_ = false;
+  std::function<void()> quitSettle_;
   bool tearingDown_ = false;  // in the destructor: removals change nothing
 
   std::vector<std::unique_ptr<RoutineSlot>> routines_;
