@@ -3,6 +3,7 @@
 
 #include "server/http_server.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <limits>
@@ -26,6 +27,10 @@ using tcp = net::ip::tcp;
 namespace {
 
 constexpr std::size_t kHeaderLimit = 16 * 1024;
+// After a refusal the server reads and drops what the client still sends, at most this long
+// and this much, before it closes (see `lingeringClose`).
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kLingerBytes = 8u << 20;
 constexpr auto kPollRecheck = std::chrono::seconds(2);
 
 struct Session {
@@ -127,8 +132,30 @@ struct HttpServer::Impl {
     res.body() = "{\"error\":\"" + reason + "\"}";
     res.keep_alive(false);
     res.prepare_payload();
-    co_await write(s, res);
+    const bool sent = co_await write(s, res);
     logLine(method, path, static_cast<int>(status), start);
+    if (sent) co_await lingeringClose(s);
+  }
+
+  /// Ends a connection whose request was refused before its body was read. Closing a socket
+  /// with unread bytes makes the kernel reset the connection, and a reset can reach the client
+  /// before it has read the answer, so it sees a broken connection instead of the 413. So the
+  /// answer's side is shut first (the client sees the end of the answer), then what the client
+  /// still sends is read and dropped until it closes its side, or the time or byte bound runs
+  /// out; the caller then closes.
+  net::awaitable<void> lingeringClose(Session& s) {
+    beast::error_code ec;
+    s.stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (ec) co_return;
+    std::array<char, 16 * 1024> sink{};
+    std::size_t dropped = 0;
+    s.stream.expires_after(kLingerTime);
+    while (!stopping && dropped < kLingerBytes) {
+      const std::size_t n = co_await s.stream.async_read_some(
+          net::buffer(sink), net::redirect_error(net::use_awaitable, ec));
+      if (ec) break;  // the client closed, the time ran out, or the connection failed
+      dropped += n;
+    }
   }
 
   void logLine(const std::string& method, const std::string& path, int status,

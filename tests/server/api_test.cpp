@@ -322,6 +322,34 @@ TEST_P(ServerApi, BodiesOverTheLimitAre413) {
   EXPECT_EQ(call("GET", "/v1/health").status, 200);
 }
 
+// A client that keeps sending a body the server has already refused must still get the 413:
+// the server reads and drops the rest before it closes, instead of closing on unread bytes,
+// which resets the connection under the client's writes.
+TEST_P(ServerApi, ARefusedBodyIsDrainedSoTheClientReadsThe413) {
+  namespace net = boost::asio;
+  net::io_context ioc;
+  net::ip::tcp::socket socket(ioc);
+  socket.connect({net::ip::make_address("127.0.0.1"), server_->port()});
+  const std::size_t size = 2u << 20;
+  const std::string head = "PUT /v1/config HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+                           std::string(kAdminToken) +
+                           "\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
+  boost::system::error_code ec;
+  net::write(socket, net::buffer(head), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  // The body in pieces with pauses, so the server has answered and ended its side long before
+  // the last piece is sent.
+  const std::string piece(size / 32, 'x');
+  for (int i = 0; i < 32 && !ec; ++i) {
+    net::write(socket, net::buffer(piece), ec);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(ec) << "the server reset the connection under the body: " << ec.message();
+  std::string answer;
+  net::read(socket, net::dynamic_buffer(answer), ec);  // to the end of the stream
+  EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer << " / " << ec.message();
+}
+
 std::string reportBody(const std::string& text, const std::string& extra = "") {
   return R"({"reportData":)" + json(text).dump() +
          R"(,"maxLevelReached":12,"totalAdsWatched":5,"totalInter":0,"totalReward":5,)"
