@@ -82,21 +82,31 @@ void addServicesControls(mir::Engine& engine, mir::Object& place) {
       },
       24);
 
-  // The problem report: a panel with the text input and the send button.
+  // The problem report: a panel with the text input, the switch that attaches the last
+  // attempt's replay, and the send button.
   mir::Object& reportPanel = servicePanel(engine, "ReportPanel", reportSlot, "Report a problem");
   ui::label(engine, "Hint", &reportPanel, "Tell us what went wrong", 28,
-            ui::at(0.5f, 0.5f, 0, 110, 800, 50));
+            ui::at(0.5f, 0.5f, 0, 120, 800, 50));
   mir::Object& inputObject = engine.createObject("ReportInput", &reportPanel);
   mir::TextInput& input = inputObject.add<mir::TextInput>();
-  input.setRect(ui::at(0.5f, 0.5f, 0, 20, 800, 80));
-  mir::Text& notice =
-      ui::label(engine, "ReportNotice", &reportPanel, "", 26, ui::at(0.5f, 0.5f, 0, -60, 800, 50));
+  input.setRect(ui::at(0.5f, 0.5f, 0, 40, 800, 80));
   reportRealtimedatabase& reports = reportSlot.add<reportRealtimedatabase>();
+  const mir::Ref<reportRealtimedatabase> reportsRef = &reports;
+  ui::ButtonParts attach = ui::button(
+      engine, "AttachReplayButton", &reportPanel, reportRealtimedatabase::kAttachOffLabel,
+      ui::at(0.5f, 0.5f, 0, -40, 560, 56),
+      [reportsRef] {
+        if (reportRealtimedatabase* r = reportsRef.get()) r->toggleAttachment();
+      },
+      24);
+  mir::Text& notice =
+      ui::label(engine, "ReportNotice", &reportPanel, "", 24, ui::at(0.5f, 0.5f, 0, -95, 800, 40));
   reports.reportInputField = &input;
   reports.reportNotice = &notice;
-  const mir::Ref<reportRealtimedatabase> reportsRef = &reports;
+  reports.attachReplayButton = &attach.button;
+  reports.attachReplayLabel = &attach.caption;
   ui::button(
-      engine, "SendReportButton", &reportPanel, "Send", ui::at(0.5f, 0.5f, 0, -150, 240, 70),
+      engine, "SendReportButton", &reportPanel, "Send", ui::at(0.5f, 0.5f, 0, -160, 240, 60),
       [reportsRef] {
         if (reportRealtimedatabase* r = reportsRef.get()) r->submitReport();
       },
@@ -105,8 +115,9 @@ void addServicesControls(mir::Engine& engine, mir::Object& place) {
   const mir::Ref<mir::Text> noticeRef = &notice;
   ui::button(
       engine, "ReportButton", &reportSlot, "Report", slotRect(2),
-      [reportPanelRef, noticeRef] {
+      [reportPanelRef, noticeRef, reportsRef] {
         mir::setText(noticeRef, "");
+        if (reportRealtimedatabase* r = reportsRef.get()) r->prepareAttachment();
         showPanel(reportPanelRef);
       },
       24);

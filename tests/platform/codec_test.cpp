@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codec/base64.h"
 #include "platform/codec/cbor_envelope.h"
 #include "platform/codec/crc32.h"
 #include "platform/codec/json_writer.h"
@@ -287,6 +288,22 @@ TEST(CrcTest, MatchesKnownVectors) {
   EXPECT_EQ(crc32(bytesOf("123456789")), 0xCBF43926u);
   EXPECT_EQ(crc32(bytesOf("")), 0u);
   EXPECT_EQ(crc32(bytesOf("The quick brown fox jumps over the lazy dog")), 0x414FA339u);
+}
+
+// ---- base64 ----
+
+TEST(Base64Test, MatchesKnownVectorsAtEveryPadding) {
+  const struct {
+    std::string bytes;
+    const char* text;
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foobar", "Zm9vYmFy"},
+               {std::string("\x00\x01\x02\xff", 4), "AAEC/w=="},
+               {std::string("\xfb\xff\xbf", 3), "+/+/"}};
+  for (const auto& c : cases) EXPECT_EQ(base64Encode(c.bytes), c.text) << c.text;
 }
 
 // ---- CBOR envelope ----

@@ -1,6 +1,7 @@
 // The game against its own server: `mirendal play --headless --services URL` runs against a
 // `mirendal serve` child on a loopback port with a temporary SQLite file, and the server then
-// holds the run's analytics events, its saved game and the achievements it earned.
+// holds the run's analytics events, its saved game and the achievements it earned; a problem
+// report from the menu reaches it with or without the last attempt's replay.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,16 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "../server/server_process.h"
+#include "level_flow_world.h"
+#include "platform/backend/replay.h"
+#include "platform/clients/service_clients.h"
+#include "platform/ui/text_input.h"
 #include "progress/vantry_ids.h"
 #include "server/http_client.h"
+#include "services/reports/report_realtimedatabase.h"
 #include "support/game_instances.h"
 
 namespace {
@@ -159,6 +166,62 @@ TEST_F(ServerPlay, HeadlessRunsLeaveTheirEventsSavedGameAndAchievementsOnTheServ
                                      "--admin-token-file", (folder / "admin").string()});
   ASSERT_EQ(code, 0) << out;
   EXPECT_TRUE(std::regex_search(out, std::regex(R"(\nL1 +5 +0 +5 +0 )"))) << out;
+}
+
+TEST_F(ServerPlay, AReportFromTheMenuReachesTheServerWithTheReplayThePlayerAttached) {
+  ASSERT_EQ(playLevelOne()["state"], "won");
+  const fs::path data = folder / "data";
+  const std::string replay = slurp(mir::lastAttemptReplayPath(data));
+  ASSERT_FALSE(replay.empty());
+
+  // The same player opens the game again, now in-process, on the same data folder's account,
+  // save and last attempt.
+  level_flow::GameRun run;
+  for (const fs::path name : {"server_account.json", "playerData.data", "replays"})
+    fs::copy(data / name, run.folder / name, fs::copy_options::recursive);
+  mir::ServicesSetting setting;
+  std::string error;
+  ASSERT_TRUE(setting.choose(serve->url(), error)) << error;
+  mir::ServiceClients::install(*run.engine, mir::ServiceClients::make(setting, run.folder));
+  ASSERT_TRUE(run.boot());
+
+  const auto send = [&run](const std::string& text, bool attach) {
+    EXPECT_TRUE(run.click("ReportButton"));
+    if (attach) {
+      EXPECT_TRUE(run.click("AttachReplayButton"));
+    }
+    run.engine->find("ReportInput")->get<mir::TextInput>()->setText(text);
+    EXPECT_TRUE(run.click("SendReportButton"));
+    // The answer comes over the network: frames run while the wall clock waits for it.
+    const mir::Text* notice = run.engine->find("ReportNotice")->get<mir::Text>();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (notice->text().empty() && std::chrono::steady_clock::now() < deadline) {
+      run.seconds(0.05);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(notice->text(), reportRealtimedatabase::kSentNotice);
+  };
+  send("The enemy on L1 walks through the wall", true);
+  send("No replay with this one", false);
+
+  const json list = adminGet("/v1/reports");
+  ASSERT_EQ(list["reports"].size(), 2u) << list.dump();
+  const json account = json::parse(slurp(data / "server_account.json"));
+  const json& attached = list["reports"][0];
+  EXPECT_EQ(attached["player_id"], account["player_id"]);
+  EXPECT_EQ(attached["report"]["reportData"], "The enemy on L1 walks through the wall");
+  EXPECT_EQ(attached["report"]["playedGames"], 1);
+  EXPECT_EQ(attached["replay_bytes"], replay.size());
+  const auto stored = http->request("GET", "/v1/reports/" + attached["id"].dump() + "/replay",
+                                    {{"Authorization", "Bearer " + admin()}});
+  ASSERT_EQ(stored.status, 200);
+  EXPECT_TRUE(stored.body == replay) << "the stored replay differs from the attempt's file";
+
+  EXPECT_EQ(list["reports"][1]["replay_bytes"], 0);
+  EXPECT_EQ(http->request("GET", "/v1/reports/" + list["reports"][1]["id"].dump() + "/replay",
+                          {{"Authorization", "Bearer " + admin()}})
+                .status,
+            404);
 }
 
 }  // namespace

@@ -4,8 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "platform/backend/replay.h"
+#include "platform/codec/base64.h"
+#include "platform/ui/button.h"
 #include "platform/ui/text.h"
 #include "platform/ui/text_input.h"
 #include "services/reports/report_realtimedatabase.h"
@@ -27,8 +32,19 @@ class ReportTest : public EveryDelivery {
     reports = &e.createObject("Reports").add<reportRealtimedatabase>();
     reports->reportInputField = input;
     reports->reportNotice = notice;
+    attachButton = &e.createObject("AttachReplayButton").add<mir::Button>();
+    attachLabel = &e.createObject("AttachReplayLabel").add<mir::Text>();
+    reports->attachReplayButton = attachButton;
+    reports->attachReplayLabel = attachLabel;
     world.frame();
   }
+  /// Writes `bytes` as the data folder's last attempt's replay.
+  void keepLastAttempt(const std::string& bytes) const {
+    const auto file = mir::lastAttemptReplayPath(world.folder);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  [[nodiscard]] std::string label() const { return mir::textOf(mir::Ref<mir::Text>(attachLabel)); }
   /// The stored reports: key under "UsersReports" to the parsed object.
   std::map<std::string, nlohmann::ordered_json> stored() const {
     std::map<std::string, nlohmann::ordered_json> out;
@@ -45,6 +61,8 @@ class ReportTest : public EveryDelivery {
   mir::TextInput* input = nullptr;
   mir::Text* notice = nullptr;
   reportRealtimedatabase* reports = nullptr;
+  mir::Button* attachButton = nullptr;
+  mir::Text* attachLabel = nullptr;
 };
 
 TEST_P(ReportTest, AReportCarriesTheProgressSnapshot) {
@@ -113,6 +131,77 @@ TEST_P(ReportTest, AFailedWriteStillClearsTheInputAndCountsTheReport) {
   }
   EXPECT_EQ(analytics->submittedReports, 2);
   EXPECT_TRUE(world.database->values().empty());
+}
+
+TEST_P(ReportTest, TheLastAttemptGoesWithAReportOnlyWhenThePlayerAttachesIt) {
+  // Without an attempt the switch cannot be turned on.
+  reports->prepareAttachment();
+  EXPECT_FALSE(attachButton->interactable());
+  EXPECT_EQ(label(), reportRealtimedatabase::kNothingToAttachLabel);
+
+  const std::string replay = std::string("{\"format\": \"mirendal replay\"}\n\x01\xff", 33);
+  keepLastAttempt(replay);
+  const struct {
+    const char* name;
+    int toggles;
+    bool attached;
+  } cases[] = {{"left off", 0, false}, {"switched on", 1, true}, {"on and off again", 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reports->prepareAttachment();  // the panel opens: off
+    EXPECT_TRUE(attachButton->interactable());
+    EXPECT_EQ(label(), reportRealtimedatabase::kAttachOffLabel);
+    for (int i = 0; i < c.toggles; ++i) reports->toggleAttachment();
+    EXPECT_EQ(label(), c.attached ? reportRealtimedatabase::kAttachOnLabel
+                                  : reportRealtimedatabase::kAttachOffLabel);
+    input->setText(c.name);
+    reports->submitReport();
+    world.settle();
+    // Every send turns the switch off again.
+    EXPECT_FALSE(reports->attachLastAttempt);
+    EXPECT_EQ(label(), reportRealtimedatabase::kAttachOffLabel);
+    nlohmann::ordered_json sent;
+    for (const auto& [key, report] : stored())
+      if (report["reportData"] == c.name) sent = report;
+    ASSERT_TRUE(sent.is_object());
+    if (c.attached) {
+      // The snapshot's eight members, then the replay file in base64.
+      ASSERT_EQ(sent.size(), 9u) << sent.dump();
+      EXPECT_EQ(std::prev(sent.end()).key(), "replay");
+      EXPECT_EQ(sent["replay"], mir::base64Encode(replay));
+    } else {
+      EXPECT_EQ(sent.size(), 8u) << sent.dump();
+      EXPECT_FALSE(sent.contains("replay"));
+    }
+    EXPECT_EQ(mir::textOf(mir::Ref<mir::Text>(notice)), reportRealtimedatabase::kSentNotice);
+  }
+}
+
+TEST_P(ReportTest, AReplayOverTheServersLimitIsLeftOutAndTheNoticeSaysSo) {
+  const struct {
+    std::size_t bytes;
+    bool attached;
+  } cases[] = {{reportRealtimedatabase::kMaxAttachedReplayBytes, true},
+               {reportRealtimedatabase::kMaxAttachedReplayBytes + 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    keepLastAttempt(std::string(c.bytes, 'r'));
+    reports->prepareAttachment();
+    reports->toggleAttachment();
+    const std::string text = "size " + std::to_string(c.bytes);
+    input->setText(text);
+    reports->submitReport();
+    world.settle();
+    nlohmann::ordered_json sent;
+    for (const auto& [key, report] : stored())
+      if (report["reportData"] == text) sent = report;
+    ASSERT_TRUE(sent.is_object());
+    EXPECT_EQ(sent.contains("replay"), c.attached);
+    EXPECT_EQ(mir::textOf(mir::Ref<mir::Text>(notice)),
+              c.attached ? reportRealtimedatabase::kSentNotice
+                         : reportRealtimedatabase::kSentWithoutReplayNotice);
+  }
+  EXPECT_EQ(analytics->submittedReports, 2);
 }
 
 SERVICES_FOR_EVERY_DELIVERY(ReportTest);

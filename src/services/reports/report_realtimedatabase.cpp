@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "platform/backend/replay.h"
+#include "platform/codec/base64.h"
 #include "platform/codec/json_writer.h"
 #include "platform/engine/files.h"
 #include "platform/tasks/task.h"
@@ -35,8 +37,9 @@ std::string reportRealtimedatabase::report::toJson() const {
       .member("totalReward", totalReward)
       .member("coins", coins)
       .member("playedGames", playedGames)
-      .member("totalUsedKeys", totalUsedKeys)
-      .endObject();
+      .member("totalUsedKeys", totalUsedKeys);
+  if (!replay.empty()) json.member("replay", std::string_view(replay));
+  json.endObject();
   return json.str();
 }
 
@@ -72,13 +75,54 @@ void reportRealtimedatabase::submitReport() {
     return;
   }
   if (!rootReference.valid()) rootReference = services::cloudDatabase(engine()).rootReference();
-  const std::string json = report::of(text, saveData::Instance->mData).toJson();
+  report r = report::of(text, saveData::Instance->mData);
+  bool replayTooLarge = false;
+  if (attachLastAttempt && !engine().dataFolder().empty()) {
+    // Read now, so the report carries the attempt the player saw last.
+    if (const auto bytes = mir::lastAttemptReplay(engine().dataFolder())) {
+      if (bytes->size() <= kMaxAttachedReplayBytes) {
+        r.replay = mir::base64Encode(*bytes);
+      } else {
+        replayTooLarge = true;
+      }
+    }
+  }
+  const std::string json = r.toJson();
   const mir::Task<void> write = rootReference.child(kReportsNode).push().setRawJsonValueAsync(json);
   // The notice follows the database's answer; the steps below do not wait for it.
   mir::Ref<mir::Text> notice = reportNotice;
-  write.then(engine().mainQueue(), [notice](const mir::Task<void>& task) {
-    mir::setText(notice, task.isCompleted() ? kSentNotice : kNotSentNotice);
+  write.then(engine().mainQueue(), [notice, replayTooLarge](const mir::Task<void>& task) {
+    mir::setText(notice, !task.isCompleted() ? kNotSentNotice
+                         : replayTooLarge    ? kSentWithoutReplayNotice
+                                             : kSentNotice);
   });
   reportInputField->setText("");
+  attachLastAttempt = false;
+  showAttachment();
   if (dataAnalysis::instance) dataAnalysis::instance->setSubmit_Report();
+}
+
+bool reportRealtimedatabase::hasLastAttempt() const {
+  if (engine().dataFolder().empty()) return false;  // a run without a data folder keeps none
+  std::error_code ec;
+  return std::filesystem::is_regular_file(mir::lastAttemptReplayPath(engine().dataFolder()), ec);
+}
+
+void reportRealtimedatabase::showAttachment() {
+  const bool available = hasLastAttempt();
+  if (!available) attachLastAttempt = false;
+  if (mir::Button* button = attachReplayButton.get()) button->setInteractable(available);
+  mir::setText(attachReplayLabel, !available          ? kNothingToAttachLabel
+                                  : attachLastAttempt ? kAttachOnLabel
+                                                      : kAttachOffLabel);
+}
+
+void reportRealtimedatabase::prepareAttachment() {
+  attachLastAttempt = false;
+  showAttachment();
+}
+
+void reportRealtimedatabase::toggleAttachment() {
+  attachLastAttempt = !attachLastAttempt;
+  showAttachment();
 }
