@@ -6,6 +6,7 @@
 #include "content/level_scene.h"
 #include "content/level_templates.h"
 #include "content/loading_canvas.h"
+#include "content/sponsor_screen.h"
 #include "content/ui_kit.h"
 #include "loading/level_selector.h"
 #include "menus/pre_loader.h"
@@ -60,6 +61,7 @@ void buildStartScene(mir::Engine& engine) {
   addManager<dataAnalysis>(engine, "dataAnalysis");
   addManager<gServices>(engine, "gServices");
   addManager<showAds>(engine, "showAds");
+  installSponsorScreen(engine);  // the desktop's rewarded videos
   engine.createObject("PreLoader").add<PreLoader>();
 
   addCamera(engine, {0.05f, 0.04f, 0.03f});

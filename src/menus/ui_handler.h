@@ -78,7 +78,7 @@ class uiHandler : public mir::Component,
   /// Turns the carousel one page back, from the first page round to the last.
   void leftOnList();
   /// Shows the advert-failed screen.
-  void adFailed();
+  void adFailed() override;
   /// Hides the advert-failed screen.
   void closeadFailed() override;
   /// Hides the Grass map's lock.

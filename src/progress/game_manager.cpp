@@ -344,6 +344,11 @@ void GameManager::onFrame() {
   if (ProgressAnalyticsListener* a = analytics()) a->setRewardAdClosed();
 }
 
+bool GameManager::videoLevelOpen() const {
+  const RewardVideoListener* v = ads();
+  return v == nullptr || v->videoLevelOpen();
+}
+
 void GameManager::grantReward(int rewardNumber) {
   PlayerData* r = record();
   if (r == nullptr) return missingReference();
@@ -362,11 +367,16 @@ void GameManager::grantReward(int rewardNumber) {
       UnlockGrassMap();
       break;
     case 5:
+      // The revive belongs to the level the video was asked in; after that level was left
+      // (or replaced by another attempt) there is nobody to revive.
+      if (!videoLevelOpen()) return missingReference();
       if (ProgressAnalyticsListener* a = analytics()) a->setRewardAdForRevive(levelName());
       if (ProgressScreenListener* u = ui()) u->closeadFailed();
       if (RewardVideoListener* v = ads()) v->callLevelMangerReviveFunction();
       break;
     case 6: {
+      // Doubles the coins of the level the video was asked in, and of no other.
+      if (!videoLevelOpen()) return missingReference();
       const std::string name = levelName();
       if (ProgressScreenListener* u = ui()) {
         u->closeadFailed();

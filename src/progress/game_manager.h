@@ -110,5 +110,7 @@ class GameManager : public mir::Component {
   void coinTexts() const;
   void keyTexts() const;
   void grantReward(int rewardNumber);
+  /// False when the video being granted was asked for in a level that has since been left.
+  [[nodiscard]] bool videoLevelOpen() const;
   void missingReference() const;
 };

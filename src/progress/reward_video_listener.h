@@ -19,6 +19,9 @@ class RewardVideoListener {
   virtual void updateW2ZStatus() = 0;
   /// Reward number 5: the video revive.
   virtual void callLevelMangerReviveFunction() = 0;
+  /// True unless the level in which the last video was asked for has been left (or none was
+  /// open then): the revive and the doubled coins belong to that level alone.
+  [[nodiscard]] virtual bool videoLevelOpen() const = 0;
 
  protected:
   RewardVideoListener() = default;

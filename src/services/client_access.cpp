@@ -22,6 +22,16 @@ Client& memberOr(std::unique_ptr<Client>& member, Make make) {
 
 }  // namespace
 
+mir::AdsClient& adsClient(mir::Engine& engine) {
+  mir::ServiceClients& clients = mir::ServiceClients::of(engine);
+  if (!clients.ads) {
+    auto ads = std::make_unique<mir::LocalAds>(mir::Delivery::Inline, clients.setting.ads);
+    clients.localAds = ads.get();
+    clients.ads = std::move(ads);
+  }
+  return *clients.ads;
+}
+
 mir::GameServicesClient& gameServicesClient(mir::Engine& engine) {
   return memberOr(mir::ServiceClients::of(engine).gameServices,
                   [] { return mir::makeOfflineGameServices(); });

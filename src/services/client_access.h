@@ -3,6 +3,7 @@
 // of a local run or a test, or the clients of the game server), and otherwise
 // the offline stand-in of each, so a component always has a client to talk to.
 
+#include "platform/clients/ads_client.h"
 #include "platform/clients/auth_client.h"
 #include "platform/clients/cloud_database.h"
 #include "platform/clients/game_services_client.h"
@@ -15,6 +16,8 @@ class Engine;
 
 namespace services {
 
+/// The rewarded-video ads client. Offline: the in-process one (the desktop has no ad network).
+mir::AdsClient& adsClient(mir::Engine& engine);
 /// The game-services account. Offline: no remembered account (the silent sign-in fails); an
 /// interactive sign-in makes an account in memory for the run.
 mir::GameServicesClient& gameServicesClient(mir::Engine& engine);

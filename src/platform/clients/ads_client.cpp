@@ -93,6 +93,11 @@ void LocalAds::setPresenter(VideoPresenter presenter) {
   presenter_ = std::move(presenter);
 }
 
+bool LocalAds::hasPresenter() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<bool>(presenter_);
+}
+
 void LocalAds::setSetting(LocalAdsSetting setting) {
   std::lock_guard lock(mutex_);
   setting_ = std::move(setting);

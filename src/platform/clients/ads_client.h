@@ -85,8 +85,11 @@ class LocalAds final : public AdsClient {
 
   /// Takes the rewarded-video object away (a client that has none).
   void withoutVideoObject() { hasVideo_ = false; }
-  /// Who shows videos; empty: they wait for `finishShow`.
+  /// Who shows videos; empty: they wait for `finishShow`. The presenter is called on the
+  /// thread that calls `show`.
   void setPresenter(VideoPresenter presenter);
+  /// A presenter is set.
+  [[nodiscard]] bool hasPresenter() const;
   /// Ends the video on "screen" (tests): completed first when `watchedToEnd`, then closed.
   /// False when no video is showing.
   bool finishShow(bool watchedToEnd);

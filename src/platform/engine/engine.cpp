@@ -379,11 +379,66 @@ void Engine::endBatch() {
 
 // ---- frame --------------------------------------------------------------------------------
 
+void Engine::suspendGame(Object& keeper) {
+  suspendKeeper_ = &keeper;
+}
+
+void Engine::resumeGame() noexcept {
+  suspendKeeper_ = nullptr;
+}
+
+bool Engine::gameSuspended() const noexcept {
+  return static_cast<bool>(suspendKeeper_);
+}
+
+bool Engine::suspendedBehind(const Object& object) const noexcept {
+  const Object* keeper = suspendKeeper_.get();
+  if (keeper == nullptr) return false;
+  for (const Object* o = &object; o != nullptr; o = o->parent())
+    if (o == keeper) return false;
+  return true;
+}
+
+void Engine::keeperSteps() {
+  // Start steps of the keeper's components only; the rest wait for the game to resume.
+  std::vector<Component*> waiting;
+  for (Component* c : pendingStarts_)
+    if (suspendedBehind(*c->object_)) waiting.push_back(c);
+  std::vector<Component*> batch;
+  for (Component* c : pendingStarts_)
+    if (!suspendedBehind(*c->object_)) batch.push_back(c);
+  pendingStarts_ = std::move(waiting);
+  for (Component* c : batch) {
+    c->startQueued_ = false;
+    if (c->started_ || !c->alive() || !c->enabledState_ || !c->activeAndEnabled()) continue;
+    c->started_ = true;
+    c->onStart();
+  }
+  const std::size_t count = frameList_.size();
+  for (std::size_t i = 0; i < count && gameSuspended(); ++i) {
+    Component* c = frameList_[i];
+    if (!c->started_ || !c->enabledState_ || !c->activeAndEnabled()) continue;
+    if (!suspendedBehind(*c->object_)) c->onFrame();
+  }
+}
+
 void Engine::frame(double realSeconds) {
   if (quit_) return;
   if (!(realSeconds >= 0.0)) realSeconds = 0.0;
   realSeconds = std::min(realSeconds, config_.maxFrameSeconds);
   const auto realNs = static_cast<std::int64_t>(std::llround(realSeconds * 1e9));
+  if (gameSuspended()) {
+    clock_.realNs_ += realNs;
+    clock_.frameDeltaNs_ = 0;
+    ++clock_.frameCount_;
+    std::vector<std::function<void()>> events;
+    events.swap(inputEvents_);
+    for (auto& e : events) e();
+    if (gameSuspended()) keeperSteps();
+    mainQueue_.drain();
+    destroyRemoved();
+    return;
+  }
   const auto scaledNs = static_cast<std::int64_t>(
       std::llround(realSeconds * static_cast<double>(clock_.timeScale_) * 1e9));
   clock_.realNs_ += realNs;
@@ -408,6 +463,15 @@ void Engine::frame(double realSeconds) {
   std::vector<std::function<void()>> events;
   events.swap(inputEvents_);
   for (auto& e : events) e();
+  if (gameSuspended()) {
+    // An input suspended the game (a sponsor screen came up): the rest of the frame is a
+    // suspended one.
+    clock_.frameDeltaNs_ = 0;
+    keeperSteps();
+    mainQueue_.drain();
+    destroyRemoved();
+    return;
+  }
 
   runPendingStarts();
   bool compactFrames = false;

@@ -152,6 +152,21 @@ class Engine {
   /// component is alive (the command lets the online services finish their requests here).
   void setQuitSettle(std::function<void()> settle) { quitSettle_ = std::move(settle); }
 
+  /// Suspends the game while something full-screen stands in front of it (a sponsor screen).
+  /// Until `resumeGame`, or until `keeper` is removed, a frame advances only the real clock
+  /// (game time stands still and the frame length is 0) and runs the input events, the start
+  /// and frame steps of the components on `keeper` and under it, the main-thread queue and the
+  /// end-of-frame cleanup; no physics steps, no other frame steps, no routines, no scene loads.
+  /// Buttons outside `keeper` ignore clicks and presses meanwhile. Suspending inside a frame's
+  /// input phase turns the rest of that frame into a suspended one.
+  void suspendGame(Object& keeper);
+  /// Ends a suspension; the next frame is an ordinary one.
+  void resumeGame() noexcept;
+  /// True while suspended by a keeper that is still there.
+  [[nodiscard]] bool gameSuspended() const noexcept;
+  /// True while the game is suspended and `object` is neither the keeper nor under it.
+  [[nodiscard]] bool suspendedBehind(const Object& object) const noexcept;
+
   // ---- routines -------------------------------------------------------------------------
   RoutineId startRoutine(Component& owner, Routine routine);
   void stopRoutine(RoutineId id);
@@ -239,6 +254,7 @@ class Engine {
   void queueStart(Component& c);
   void runPendingStarts();
   void physicsStep();
+  void keeperSteps();
   void resumeRoutines();
   void advanceLoads();
   void activate(int sceneIndex);
@@ -255,6 +271,7 @@ class Engine {
   DebugLog log_;
   Random random_;
   MainThreadQueue mainQueue_;
+  Ref<Object> suspendKeeper_;  ///< While set, frames are suspended ones.
   AssetStore assets_;
   LayerTable layers_;
   StepSystem* stepSystem_ = nullptr;

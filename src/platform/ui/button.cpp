@@ -1,5 +1,6 @@
 #include "platform/ui/button.h"
 
+#include "platform/engine/engine.h"
 #include "platform/engine/object.h"
 
 namespace mir {
@@ -8,7 +9,7 @@ Button::Button(const Button& other)
     : Widget(other), interactable_(other.interactable_), colour_(other.colour_) {}
 
 bool Button::reacts() const noexcept {
-  return interactable_ && activeAndEnabled();
+  return interactable_ && activeAndEnabled() && !engine().suspendedBehind(object());
 }
 
 bool Button::click() {
@@ -25,7 +26,10 @@ bool Button::press() {
 }
 
 bool Button::release() {
-  if (!reacts()) return false;
+  // A held button is let go also behind a suspended game, so that nothing stays held through
+  // the suspension.
+  const bool heldThrough = held_ && interactable_ && activeAndEnabled();
+  if (!reacts() && !heldThrough) return false;
   held_ = false;
   release_.invoke();
   return true;

@@ -38,7 +38,7 @@ class Button : public Widget {
   [[nodiscard]] ListenerList& onRelease() noexcept { return release_; }
 
   /// True when the button reacts now: interactable, enabled, active in the hierarchy, not
-  /// removed.
+  /// removed, and not behind a suspended game's keeper (Engine::suspendGame).
   [[nodiscard]] bool reacts() const noexcept;
   /// Runs the click listeners when the button reacts; returns whether it did.
   bool click();

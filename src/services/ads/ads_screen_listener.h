@@ -7,6 +7,10 @@ class AdsScreenListener {
  public:
   /// Refreshes the coin-offer texts and the weapon video panel.
   virtual void updateAdsStauts() = 0;
+  /// Shows the advert-failed screen (a revive video that could not start).
+  virtual void adFailed() = 0;
+  /// Hides the advert-failed screen (a video starts).
+  virtual void closeadFailed() = 0;
 
  protected:
   AdsScreenListener() = default;
