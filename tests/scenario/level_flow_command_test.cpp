@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +109,24 @@ TEST_F(PlayCommand, WithoutAScriptTheHeroineWalksRight) {
   EXPECT_EQ(json["level"], 1);
   EXPECT_GT(json["heroine"]["x"].get<double>(), -11.0);
   EXPECT_NE(r.err.find("ran 90 frames headless"), std::string::npos) << r.err;
+}
+
+TEST_F(PlayCommand, ALocalRunQueuesTheLevelEventsInTheDataFolderInOrder) {
+  const Result r = play("--services local --level 1 --seconds 2 --inputs " +
+                        script("0.5 pause click\n0.8 RestartButton click\n"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::ifstream queue(folder / "data" / "analytics_queue.jsonl");
+  ASSERT_TRUE(queue.is_open());
+  std::vector<std::string> events;
+  for (std::string line; std::getline(queue, line);) {
+    const auto event = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(event.is_object()) << line;
+    const std::string name = event["name"].get<std::string>();
+    if (name.rfind("Level_", 0) != 0) continue;
+    ASSERT_EQ(event["params"][0]["name"], "Level_Name") << line;
+    events.push_back(name + " " + event["params"][0]["value"].get<std::string>());
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"Level_start L1", "Level_Restart L1"}));
 }
 
 TEST_F(PlayCommand, RejectsBadScriptsAndOptions) {
