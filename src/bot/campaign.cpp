@@ -237,6 +237,8 @@ bool Campaign::openOnMap(int level) {
     if (runner_.click("WatchMapVideoButton")) {
       ++videos_;
       settle(30);
+      const saveData* save = saveData::Instance.get();
+      if (save != nullptr && save->mData.lockOfGrassMap) mapOpenedByVideo_ = true;
       continue;
     }
     if (runner_.click("GrassMapButton")) continue;
@@ -306,6 +308,10 @@ RunReport Campaign::play(const LevelLimits& limits, const LevelDone& done) {
       run.note = "level " + std::to_string(next) + " did not start";
       break;
     }
+  }
+  if (mapOpenedByVideo_) {
+    const std::string opened = "the Grass map opened through its video";
+    note_ = note_.empty() ? opened : note_ + "; " + opened;
   }
   if (!note_.empty()) run.note = run.note.empty() ? note_ : run.note + "; " + note_;
   engine_.quit();

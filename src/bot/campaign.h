@@ -60,6 +60,7 @@ class Campaign {
   int shoppingFor_ = 0;  // the level the purchases are made for
   int videos_ = 0;
   bool lockedMapNoted_ = false;
+  bool mapOpenedByVideo_ = false;
   std::string note_;
 };
 
