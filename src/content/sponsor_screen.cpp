@@ -85,7 +85,7 @@ void showSponsorScreen(mir::Engine& engine, double seconds, std::function<void(b
       &ui::label(engine, "SponsorSeconds", &root, "", 30, ui::at(0.5f, 0.17f, 0, 0, 600, 44));
   mir::Ref<SponsorScreen> self = &screen;
   ui::button(engine, SponsorScreen::kSkipButton, &root, "Skip (no reward)",
-             ui::at(1.0f, 0.0f, -170, 60, 280, 70), [self] {
+             ui::at(1.0f, 0.0f, -190, 60, 320, 70), [self] {
                if (SponsorScreen* s = self.get()) s->skip();
              });
   screen.refresh();
