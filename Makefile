@@ -48,7 +48,10 @@ TSAN_WARN := -Wno-tsan
 ASAN_FLAGS := -fsanitize=address,undefined $(SAN_COMMON)
 TSAN_FLAGS := -fsanitize=thread $(SAN_COMMON)
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined $(SAN_COMMON)
-SAN_CMAKE := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIR_BUILD_BENCH=OFF
+# Optimised a little and with line tables only: the sanitizers' reports keep their file and
+# line, and the three builds take half the time they take at -O2 with full debug information.
+SAN_CMAKE := -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1 -DNDEBUG" \
+  -DMIR_BUILD_BENCH=OFF
 export ASAN_OPTIONS ?= detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
@@ -63,7 +66,11 @@ check-asan: setup
 	  -DCMAKE_EXE_LINKER_FLAGS="$(ASAN_FLAGS)" >/dev/null
 	@cmake --build $(ASAN_DIR) -j$(JOBS)
 	@echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite"
-	@cd $(ASAN_DIR) && ctest --output-on-failure -j$(JOBS) --timeout 1200
+	@cd $(ASAN_DIR) && ctest --output-on-failure -j$(JOBS) --timeout 1200 -E '^DesktopWindow'
+	@echo "== the same, the real-window tests, without leak detection: the X11 and D-Bus"
+	@echo "   libraries SDL loads (and unloads) for a window keep memory to the end"
+	@cd $(ASAN_DIR) && ASAN_OPTIONS=$(ASAN_OPTIONS):detect_leaks=0 \
+	  ctest --output-on-failure -j$(JOBS) --timeout 1200 -R '^DesktopWindow'
 
 check-tsan: setup
 	@cmake -S . -B $(TSAN_DIR) $(SAN_CMAKE) -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS) $(SAN_WARN) $(TSAN_WARN)" \
