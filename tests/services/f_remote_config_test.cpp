@@ -172,8 +172,10 @@ TEST_P(RemoteConfigTest, ValuesReachTheRecordOnlyOnTheMainThreadBetweenFrames) {
   world.remoteConfig->setServerValues({{"isisy_price", 5}});
   world.engine->createObject("fRemoteConfig").add<fRemoteConfig>();
   world.frame();
-  world.idle();  // The answer has come on a worker thread, or is let through now ...
-  if (GetParam() != Delivery::Inline) {  // (inline it came in the start step, drained since)
+  world.idle();  // The answer is let through now ...
+  // (Inline it came in the start step and a worker thread may have answered before the first
+  // frame's end drained the queue; only a held answer shows the record still unchanged here.)
+  if (GetParam() == Delivery::Manual) {
     EXPECT_EQ(heroine(world.record(), "isisy")->price, 900);
   }
   world.frame();  // ... and is applied when the frame drains the main-thread queue.
