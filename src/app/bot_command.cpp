@@ -1,8 +1,13 @@
 // `mirendal bot`: a player program that plays levels headless through the player's controls
 // and reports how each went.
 
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -10,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/bar_chart.h"
 #include "app/commands.h"
 #include "app/options.h"
 #include "bot/bot_run.h"
@@ -50,6 +56,8 @@ struct BotOptions {
   bool progress = false;
   bool campaign = false;
   std::string dataDir;
+  std::string reportPng;
+  int repeat = 1;
 };
 
 int usageError(const std::string& message) {
@@ -77,6 +85,72 @@ std::filesystem::path temporaryFolder() {
   return pattern;
 }
 
+/// Resident memory of this process in bytes (0 when the system does not say).
+std::uint64_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  std::uint64_t resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  return resident * static_cast<std::uint64_t>(page > 0 ? page : 4096);
+}
+
+/// The run as a picture: game seconds, deaths and coins of every level, each on its own scale.
+bool drawRunReport(const bot::RunReport& run, const std::filesystem::path& png,
+                   std::string& error) {
+  BarChart chart;
+  chart.title = run.allWon() ? "Bot run: every level won" : "Bot run: NOT every level won";
+  chart.emptyText = "no level was played";
+  BarPanel seconds{"game seconds", {{"game s", {0.30f, 0.55f, 0.90f, 1.0f}, {}}}, true};
+  BarPanel deaths{"deaths", {{"deaths", {0.90f, 0.35f, 0.30f, 1.0f}, {}}}, true};
+  BarPanel coins{"coins collected", {{"coins", {0.95f, 0.78f, 0.25f, 1.0f}, {}}}, true};
+  for (const bot::LevelReport& l : run.levels) {
+    chart.labels.push_back((l.won ? "L" : "L!") + std::to_string(l.level));
+    seconds.series[0].values.push_back(std::round(l.gameSeconds));
+    deaths.series[0].values.push_back(l.deaths);
+    coins.series[0].values.push_back(l.coins);
+  }
+  chart.panels = {std::move(seconds), std::move(deaths), std::move(coins)};
+  return drawBarChart(chart, png, error);
+}
+
+/// One run of the levels (or the campaign) from `folder`; false with `error` set when the run
+/// could not be set up.
+bool playOnce(const BotOptions& o, const std::vector<int>& levels,
+              const std::filesystem::path& folder, bool temporary, bot::RunReport& run,
+              std::vector<bot::Purchase>& purchases, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (o.tier != 0) {
+    const std::filesystem::path save = folder / "playerData.data";
+    if (std::filesystem::exists(save)) {
+      error = "--tier starts from a tester's save; " + save.string() + " already holds a record";
+      return false;
+    }
+    if (!replaceFileAtomically(save, encodePlayerRecord(bot::testerRecord(o.tier)), error))
+      return false;
+  }
+  EngineConfig config;
+  config.seed = o.seed;
+  config.dataFolder = folder;
+  config.durableSaves = !temporary;  // a folder removed afterwards needs no flushes
+  Engine engine(config);
+  engine.log().setSink([](std::string_view) {});
+  ServicesSetting local;  // in-process stand-ins: the bot never reaches the network
+  std::unique_ptr<ServiceClients> clients = ServiceClients::make(local, engine.dataFolder());
+  // The player watches a rewarded video it asks for to its end.
+  if (clients->localAds != nullptr)
+    clients->localAds->setPresenter([](const std::function<void(bool)>& finish) { finish(true); });
+  ServiceClients::install(engine, std::move(clients));
+  content::registerGameScenes(engine);
+  const bot::LevelDone progress = [&o](const bot::LevelReport& l) {
+    if (o.progress) std::cerr << "mirendal bot: " << bot::progressLine(l) << std::endl;
+  };
+  run = o.campaign ? bot::playCampaign(engine, {}, progress, &purchases)
+                   : bot::playLevels(engine, levels, {}, progress);
+  return true;
+}
+
 }  // namespace
 
 int runBot(const BotOptions& o) {
@@ -84,69 +158,66 @@ int runBot(const BotOptions& o) {
   int last = first;
   if (!o.levels.empty() && !parseRange(o.levels, first, last))
     return usageError("--levels wants A-B with 1 <= A <= B <= 25, not '" + o.levels + "'");
-  std::string error;
-  const bool temporary = o.dataDir.empty();
-  const std::filesystem::path folder =
-      temporary ? temporaryFolder() : std::filesystem::path(o.dataDir);
-  if (folder.empty()) {
-    std::cerr << "mirendal bot: no temporary folder could be made\n";
-    return 2;
-  }
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (o.tier != 0) {
-    const std::filesystem::path save = folder / "playerData.data";
-    if (std::filesystem::exists(save)) {
-      std::cerr << "mirendal bot: --tier starts from a tester's save; " << save
-                << " already holds a record\n";
-      return 2;
-    }
-    if (!replaceFileAtomically(save, encodePlayerRecord(bot::testerRecord(o.tier)), error)) {
-      std::cerr << "mirendal bot: " << error << "\n";
-      return 2;
-    }
-  }
-
   std::vector<int> levels;
   for (int l = first; l <= last; ++l) levels.push_back(l);
 
-  EngineConfig config;
-  config.seed = o.seed;
-  config.dataFolder = folder;
-  config.durableSaves = !temporary;  // a folder removed afterwards needs no flushes
-  bot::RunReport run;
-  std::vector<bot::Purchase> purchases;
-  {
-    Engine engine(config);
-    engine.log().setSink([](std::string_view) {});
-    ServicesSetting local;  // in-process stand-ins: the bot never reaches the network
-    std::unique_ptr<ServiceClients> clients = ServiceClients::make(local, engine.dataFolder());
-    // The player watches a rewarded video it asks for to its end.
-    if (clients->localAds != nullptr)
-      clients->localAds->setPresenter(
-          [](const std::function<void(bool)>& finish) { finish(true); });
-    ServiceClients::install(engine, std::move(clients));
-    content::registerGameScenes(engine);
-    const bot::LevelDone progress = [&o](const bot::LevelReport& l) {
-      if (o.progress) std::cerr << "mirendal bot: " << bot::progressLine(l) << std::endl;
-    };
-    if (o.campaign) {
-      run = bot::playCampaign(engine, {}, progress, &purchases);
+  bool allWon = true;
+  std::string json = o.repeat > 1 ? "[\n" : "";
+  for (int k = 1; k <= o.repeat; ++k) {
+    // Every repetition starts from what it was given: a new temporary folder, or a folder of
+    // its own under --data-dir when there are several.
+    const bool temporary = o.dataDir.empty();
+    std::filesystem::path folder;
+    if (temporary)
+      folder = temporaryFolder();
+    else if (o.repeat > 1)
+      folder = std::filesystem::path(o.dataDir) / ("repetition-" + std::to_string(k));
+    else
+      folder = o.dataDir;
+    if (folder.empty()) {
+      std::cerr << "mirendal bot: no temporary folder could be made\n";
+      return 2;
+    }
+    bot::RunReport run;
+    std::vector<bot::Purchase> purchases;
+    std::string error;
+    const bool played = playOnce(o, levels, folder, temporary, run, purchases, error);
+    std::error_code ec;
+    if (temporary) std::filesystem::remove_all(folder, ec);
+    if (!played) {
+      std::cerr << "mirendal bot: " << error << "\n";
+      return 2;
+    }
+    allWon = allWon && run.allWon();
+
+    if (o.json) {
+      json += bot::reportJson(run, purchases);
+      if (o.repeat > 1) json += k < o.repeat ? ",\n" : "\n]";
     } else {
-      run = bot::playLevels(engine, levels, {}, progress);
+      if (o.repeat > 1) std::cout << "repetition " << k << " of " << o.repeat << "\n";
+      std::cout << bot::reportTable(run);
+      for (const bot::Purchase& p : purchases)
+        std::cout << "bought before level " << p.beforeLevel << ": " << p.what << " for " << p.price
+                  << " coins\n";
+    }
+    if (!o.reportPng.empty() && k == o.repeat) {
+      if (!drawRunReport(run, o.reportPng, error)) {
+        std::cerr << "mirendal bot: " << error << "\n";
+        return 1;
+      }
+      std::cerr << "mirendal bot: report picture written to " << o.reportPng << "\n";
+    }
+    if (o.repeat > 1) {
+      char line[128];
+      std::snprintf(line, sizeof line,
+                    "mirendal bot: repetition %d of %d: %s, resident memory %.1f MiB", k, o.repeat,
+                    run.allWon() ? "all won" : "NOT all won",
+                    static_cast<double>(residentBytes()) / (1024.0 * 1024.0));
+      std::cerr << line << std::endl;
     }
   }
-  if (temporary) std::filesystem::remove_all(folder, ec);
-
-  if (o.json) {
-    std::cout << bot::reportJson(run, purchases) << "\n";
-  } else {
-    std::cout << bot::reportTable(run);
-    for (const bot::Purchase& p : purchases)
-      std::cout << "bought before level " << p.beforeLevel << ": " << p.what << " for " << p.price
-                << " coins\n";
-  }
-  return run.allWon() ? 0 : 1;
+  if (o.json) std::cout << json << "\n";
+  return allWon ? 0 : 1;
 }
 
 Command addBotCommand(CLI::App& app) {
@@ -176,6 +247,15 @@ Command addBotCommand(CLI::App& app) {
                   "removed afterwards; the player's own save is never touched)")
       ->check(pathName());
   bot->add_flag("--progress", o.progress, "a line per level on stderr as it ends");
+  bot->add_option("--report", o.reportPng,
+                  "also draw the run into this PNG file: game seconds, deaths and coins of "
+                  "every level (the last repetition's)")
+      ->check(pathName());
+  bot->add_option("--repeat", o.repeat,
+                  "play the run N times in one process, each from its own fresh data folder "
+                  "(under --data-dir: DIR/repetition-K), with the resident memory after each "
+                  "on stderr")
+      ->check(wholeNumber(1, 1000, "a number of repetitions"));
   return {bot, [options] {
             if (!options->tierText.empty()) options->tier = options->tierText[0];
             return runBot(*options);

@@ -75,8 +75,9 @@ TEST_F(BotCommand, ReportsAWonLevelAsJsonWithProgressOnStderr) {
 }
 
 TEST_F(BotCommand, RefusesBadUsage) {
-  for (const char* arguments : {"--levels 5-3", "--levels 0-2", "--level 26", "--tier w",
-                                "--level 2 --levels 1-3", "--frobnicate"}) {
+  for (const char* arguments :
+       {"--levels 5-3", "--levels 0-2", "--level 26", "--tier w", "--level 2 --levels 1-3",
+        "--frobnicate", "--repeat 0", "--repeat -3", "--report ''"}) {
     const Result r = bot(arguments);
     EXPECT_EQ(r.exitCode, 2) << arguments << ": " << r.err;
     EXPECT_NE(r.err.find("mirendal bot"), std::string::npos) << arguments << ": " << r.err;
@@ -89,6 +90,28 @@ TEST_F(BotCommand, TierStartsOnlyFromAFreshFolder) {
   const Result r = bot("--level 1 --tier z --data-dir " + data);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("already holds a record"), std::string::npos) << r.err;
+}
+
+TEST_F(BotCommand, RepeatsTheRunWithItsMemoryAndDrawsTheLastOne) {
+  const fs::path png = folder / "report.png";
+  const fs::path data = folder / "data";
+  const Result r = bot("--level 1 --repeat 2 --json --report '" + png.string() + "' --data-dir '" +
+                       data.string() + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // One document per repetition, each from a fresh start in a folder of its own: the same
+  // level with the same coins.
+  const auto runs = nlohmann::json::parse(r.out);
+  ASSERT_EQ(runs.size(), 2u);
+  for (const auto& run : runs) EXPECT_TRUE(run.at("allWon").get<bool>());
+  EXPECT_EQ(runs[0].at("levels")[0].at("coins"), runs[1].at("levels")[0].at("coins"));
+  EXPECT_TRUE(fs::exists(data / "repetition-1" / "playerData.data"));
+  EXPECT_TRUE(fs::exists(data / "repetition-2" / "playerData.data"));
+  for (const char* line : {"repetition 1 of 2: all won, resident memory ",
+                           "repetition 2 of 2: all won, resident memory "})
+    EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+  const std::string picture = slurp(png);
+  ASSERT_GT(picture.size(), 24u);
+  EXPECT_EQ(picture.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
 }  // namespace
