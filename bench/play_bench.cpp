@@ -6,8 +6,13 @@
 // steps included. The raw side is a b2World with a body and shape for every collider of the
 // game side (same sizes, places, body types, trigger flags and collision filter; no sleeping,
 // like the engine's world), in which every enemy moves along its platform, turning at its edge
-// triggers, with two line casts per step (sight line and attack line) before b2World::Step. The
-// last line printed is the ratio of the per-step times.
+// triggers, with two line casts per step (sight line and attack line) before b2World::Step. It
+// prints the ratio of the per-step times.
+//
+// Then the bot plays level 25 headless (a tester's save: the top heroine with her strongest
+// weapon), the whole level as `mirendal bot --level 25 --tier z` plays it, and the same raw
+// world steps before and after it as a baseline under the same machine load: game seconds per
+// wall second of each, and their ratio, printed last.
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
@@ -17,14 +22,19 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bot/bot_run.h"
+#include "content/game_scenes.h"
 #include "content/level_templates.h"
 #include "content/play_scene.h"
 #include "content/play_templates.h"
 #include "flow/level_manager.h"
+#include "platform/clients/service_clients.h"
+#include "platform/clients/services_setting.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/circle_collider.h"
@@ -34,7 +44,9 @@
 #include "play/player.h"
 #include "play/triggers.h"
 #include "progress/game_manager.h"
+#include "progress/player_record_codec.h"
 #include "progress/save_data.h"
+#include "progress/save_file.h"
 
 #include "paired_steps.h"
 #include "raw_box2d.h"
@@ -227,14 +239,104 @@ void BM_GameVsRaw(benchmark::State& state) {
       state, [&] { game.step(); }, [&] { raw.step(); }, kBlockSteps, totals, "game_us");
 }
 
+// ---- the bot playing level 25 ---------------------------------------------------------------
+
+/// Game and wall seconds of the bot's runs and of the raw world's steps around them.
+struct BotTotals {
+  double botGame = 0.0;
+  double botWall = 0.0;
+  double rawGame = 0.0;
+  double rawWall = 0.0;
+  int lost = 0;
+};
+
+BotTotals botTotals;
+
+constexpr int kRawStepsAround = 2500;  // before and after each run: 100 game seconds in all
+
+/// One whole level 25 played by the bot from a tester's save in a new data folder.
+bot::LevelReport botPlaysLevel25() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "mirendal-bot-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  const std::filesystem::path folder = pattern;
+  std::string error;
+  bot::RunReport run;
+  if (replaceFileAtomically(folder / "playerData.data", encodePlayerRecord(bot::testerRecord('z')),
+                            error)) {
+    mir::EngineConfig config;
+    config.dataFolder = folder;
+    config.durableSaves = false;  // as the bot's own throwaway folder
+    mir::Engine engine(config);
+    engine.log().setSink([](std::string_view) {});
+    mir::ServicesSetting local;
+    std::unique_ptr<mir::ServiceClients> clients =
+        mir::ServiceClients::make(local, engine.dataFolder());
+    if (clients->localAds != nullptr)
+      clients->localAds->setPresenter(
+          [](const std::function<void(bool)>& finish) { finish(true); });
+    mir::ServiceClients::install(engine, std::move(clients));
+    content::registerGameScenes(engine);
+    run = bot::playLevels(engine, {kLevel});
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return run.levels.empty() ? bot::LevelReport{} : run.levels.front();
+}
+
+void BM_BotLevel25VsRaw(benchmark::State& state) {
+  // The raw world copies the level's bodies; the game it copies them from ends before the
+  // bot's engine starts, so that the two never share the managers' Instance fields.
+  auto game = std::make_unique<Game>();
+  Raw raw(*game);
+  game.reset();
+  for (int i = 0; i < kWarmupSteps; ++i) raw.step();
+  using Clock = std::chrono::steady_clock;
+  auto rawSteps = [&raw] {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kRawStepsAround; ++i) raw.step();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  };
+  for (auto _ : state) {
+    double rawWall = rawSteps();
+    const auto t0 = Clock::now();
+    const bot::LevelReport level = botPlaysLevel25();
+    const double botWall = std::chrono::duration<double>(Clock::now() - t0).count();
+    rawWall += rawSteps();
+    if (!level.won) ++botTotals.lost;
+    botTotals.botGame += level.gameSeconds;
+    botTotals.botWall += botWall;
+    botTotals.rawGame += 2 * kRawStepsAround * kStep;
+    botTotals.rawWall += rawWall;
+    state.SetIterationTime(botWall + rawWall);
+    state.counters["game_s"] = level.gameSeconds;
+    state.counters["bot_x"] = level.gameSeconds / botWall;
+    state.counters["raw_x"] = 2 * kRawStepsAround * kStep / rawWall;
+  }
+}
+
 BENCHMARK(BM_GameStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBox2DStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameVsRaw)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(3);
+BENCHMARK(BM_BotLevel25VsRaw)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(2);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::runAndPrintRatio(
+  const int status = bench::runAndPrintRatio(
       argc, argv, totals, "game step, level 25 (engine.frame with physics, alternating blocks)",
       "raw Box2D step, same bodies (b2World::Step + 2 ray casts per enemy)", "game/raw ratio");
+  if (status != 0 || botTotals.botWall <= 0.0 || botTotals.rawWall <= 0.0) return status;
+  const double bot = botTotals.botGame / botTotals.botWall;
+  const double raw = botTotals.rawGame / botTotals.rawWall;
+  std::printf("bot playing level 25 headless: %.1f game s per wall s (%.0f game s in %.2f s)%s\n",
+              bot, botTotals.botGame, botTotals.botWall,
+              botTotals.lost > 0 ? " -- a run LOST the level" : "");
+  std::printf("raw Box2D stepping level 25's bodies: %.1f game s per wall s\n", raw);
+  std::printf("bot play/raw speed ratio: %.2f\n", bot / raw);
+  return botTotals.lost > 0 ? 1 : 0;
 }

@@ -90,9 +90,22 @@ bool Object::mirrored() const {
 
 Vec3 Object::position() const {
   if (parent_ == nullptr) return localPosition_;
-  const Vec3 p = parent_->position();
-  const float sx = parent_->mirrored() ? -1.0f : 1.0f;
-  return {p.x + sx * localPosition_.x, p.y + localPosition_.y, p.z + localPosition_.z};
+  // From the root down, carrying each ancestor's facing: one pass over the chain, with the
+  // same sums in the same order as adding each local position to its parent's world one.
+  constexpr int kChain = 16;
+  const Object* chain[kChain];
+  int n = 0;
+  for (const Object* o = this; o != nullptr && n < kChain; o = o->parent_) chain[n++] = o;
+  const Object* top = chain[n - 1];
+  Vec3 p = top->parent_ == nullptr ? top->localPosition_ : top->position();  // a deeper chain
+  bool m = top->mirrored();
+  for (int i = n - 2; i >= 0; --i) {
+    const Object& o = *chain[i];
+    const float sx = m ? -1.0f : 1.0f;
+    p = {p.x + sx * o.localPosition_.x, p.y + o.localPosition_.y, p.z + o.localPosition_.z};
+    m = m != o.localMirrored_;
+  }
+  return p;
 }
 
 void Object::setPosition(Vec3 world) {

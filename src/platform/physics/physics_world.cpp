@@ -31,6 +31,14 @@ inline bool castable(const Collider* collider, LayerMask mask) {
          (mask & LayerTable::bit(clampLayer(collider->object().layer()))) != 0;
 }
 
+/// Whether the layer `fixture` was built with is outside `mask`. Only a sound answer for the
+/// collider's layer while no object has changed layer since every fixture was last checked
+/// (`layersAsBuilt`); then a shape of a layer the cast does not see is passed over without
+/// reading its collider and object.
+inline bool builtOutside(const b2Fixture& fixture, LayerMask mask, bool layersAsBuilt) {
+  return layersAsBuilt && (mask & LayerTable::bit(physics_detail::layerOf(fixture))) == 0;
+}
+
 /// The cast's unit direction and clipped length; length 0 when the line has no extent.
 struct CastLine {
   Vec2 dir;
@@ -66,12 +74,12 @@ constexpr float kStartOnly = 1e-6f;
 /// serial on an exact tie).
 class FirstHitWalk {
  public:
-  FirstHitWalk(const b2BroadPhase& broadPhase, b2Vec2 origin, LayerMask mask)
-      : broadPhase_(broadPhase), origin_(origin), mask_(mask) {}
+  FirstHitWalk(const b2BroadPhase& broadPhase, b2Vec2 origin, LayerMask mask, bool layersAsBuilt)
+      : broadPhase_(broadPhase), origin_(origin), mask_(mask), layersAsBuilt_(layersAsBuilt) {}
   float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
-    // Geometry first, visibility after: the collider and its object are only read for hits.
     const auto* proxy = static_cast<const b2FixtureProxy*>(broadPhase_.GetUserData(proxyId));
     b2Fixture* fixture = proxy->fixture;
+    if (builtOutside(*fixture, mask_, layersAsBuilt_)) return input.maxFraction;
     Collider* c = colliderOf(fixture);
     if (!castable(c, mask_)) return input.maxFraction;
     if (contains(*proxy, origin_)) {
@@ -98,22 +106,25 @@ class FirstHitWalk {
   const b2BroadPhase& broadPhase_;
   b2Vec2 origin_;
   LayerMask mask_;
+  bool layersAsBuilt_;
 };
 
 /// Collects every hit: containing shapes at distance 0, crossings at their distance.
 class AllHitsWalk {
  public:
   AllHitsWalk(const b2BroadPhase& broadPhase, b2Vec2 origin, float length, Vec2 insideNormal,
-              LayerMask mask, std::vector<RaycastHit>& out)
+              LayerMask mask, bool layersAsBuilt, std::vector<RaycastHit>& out)
       : broadPhase_(broadPhase),
         origin_(origin),
         length_(length),
         insideNormal_(insideNormal),
         mask_(mask),
+        layersAsBuilt_(layersAsBuilt),
         out_(out) {}
   float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
     const auto* proxy = static_cast<const b2FixtureProxy*>(broadPhase_.GetUserData(proxyId));
     b2Fixture* fixture = proxy->fixture;
+    if (builtOutside(*fixture, mask_, layersAsBuilt_)) return input.maxFraction;
     Collider* c = colliderOf(fixture);
     if (!castable(c, mask_)) return input.maxFraction;
     if (contains(*proxy, origin_)) {
@@ -135,6 +146,7 @@ class AllHitsWalk {
   float length_;
   Vec2 insideNormal_;
   LayerMask mask_;
+  bool layersAsBuilt_;
   std::vector<RaycastHit>& out_;
 };
 
@@ -355,6 +367,9 @@ void PhysicsWorld::step(float seconds) {
     c->sync(false);
     ++i;
   }
+  // Every fixture carries its object's layer now; a collider built later takes the layer of
+  // that moment, and any layer change moves the engine's count on.
+  checkedLayers_ = engine_->layerEpoch();
   world_->Step(seconds, kVelocityIterations, kPositionIterations);
   for (Rigidbody* rb : bodies_) rb->syncAfter();
   collectPairs();
@@ -541,7 +556,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec2 origin, Vec2 direction, flo
     return RaycastHit{best, fromB2(point), fromB2(normal), fraction * line.length, fraction};
   }
   const b2BroadPhase& broadPhase = world_->GetContactManager().m_broadPhase;
-  FirstHitWalk walk(broadPhase, toB2(origin), mask);
+  FirstHitWalk walk(broadPhase, toB2(origin), mask, layersAsBuilt());
   broadPhase.RayCast(&walk, input);
   if (walk.best == nullptr) return std::nullopt;
   if (walk.inside) return RaycastHit{walk.best, origin, insideNormal, 0.0f, 0.0f};
@@ -559,20 +574,33 @@ const std::vector<Collider*>* PhysicsWorld::fewOn(LayerMask mask) const {
       byLayer_[static_cast<std::size_t>(clampLayer(c->object().layer()))].push_back(c);
     indexedColliders_ = colliderEpoch_;
     indexedLayers_ = layers;
-    fewValid_ = false;
+    fewCached_ = 0;
+    fewNext_ = 0;
   }
-  if (!fewValid_ || fewMask_ != mask) {
-    few_.clear();
-    fewAreFew_ = true;
-    for (std::size_t layer = 0; layer < byLayer_.size() && fewAreFew_; ++layer) {
-      if ((mask & LayerTable::bit(static_cast<int>(layer))) == 0) continue;
-      few_.insert(few_.end(), byLayer_[layer].begin(), byLayer_[layer].end());
-      fewAreFew_ = few_.size() <= kFew;
-    }
-    fewMask_ = mask;
-    fewValid_ = true;
+  for (std::size_t i = 0; i < fewCached_; ++i) {
+    const FewOnMask& entry = fewCache_[i];
+    if (entry.mask == mask) return entry.few ? &entry.colliders : nullptr;
   }
-  return fewAreFew_ ? &few_ : nullptr;
+  std::size_t slot = fewCached_;
+  if (fewCached_ < kFewMasks) {
+    ++fewCached_;
+  } else {
+    slot = fewNext_;
+    fewNext_ = (fewNext_ + 1) % kFewMasks;
+  }
+  FewOnMask& entry = fewCache_[slot];
+  entry.mask = mask;
+  entry.colliders.clear();
+  // Count first: a mask over many colliders is answered without copying them.
+  std::size_t count = 0;
+  for (std::size_t layer = 0; layer < byLayer_.size() && count <= kFew; ++layer)
+    if ((mask & LayerTable::bit(static_cast<int>(layer))) != 0) count += byLayer_[layer].size();
+  entry.few = count <= kFew;
+  if (!entry.few) return nullptr;
+  for (std::size_t layer = 0; layer < byLayer_.size(); ++layer)
+    if ((mask & LayerTable::bit(static_cast<int>(layer))) != 0)
+      entry.colliders.insert(entry.colliders.end(), byLayer_[layer].begin(), byLayer_[layer].end());
+  return &entry.colliders;
 }
 
 void PhysicsWorld::castAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,
@@ -586,7 +614,8 @@ void PhysicsWorld::castAll(Vec2 origin, Vec2 direction, float distance, LayerMas
     });
   } else {
     const b2BroadPhase& broadPhase = world_->GetContactManager().m_broadPhase;
-    AllHitsWalk walk(broadPhase, toB2(origin), line.length, insideNormal, mask, out);
+    AllHitsWalk walk(broadPhase, toB2(origin), line.length, insideNormal, mask, layersAsBuilt(),
+                     out);
     broadPhase.RayCast(&walk, rayInput(origin, line));
   }
   std::sort(out.begin(), out.end(), [](const RaycastHit& l, const RaycastHit& r) {

@@ -134,6 +134,11 @@ class PhysicsWorld final : public StepSystem {
   /// The colliders on the layers of `mask` when they are few (then testing each is cheaper
   /// than walking the broad-phase tree), else null.
   [[nodiscard]] const std::vector<Collider*>* fewOn(LayerMask mask) const;
+  /// True while no object has changed layer since the step checked every collider's shape:
+  /// then the layer each fixture was built with is its object's layer.
+  [[nodiscard]] bool layersAsBuilt() const noexcept {
+    return checkedLayers_ == engine_->layerEpoch();
+  }
 
   Engine* engine_;
   std::unique_ptr<b2World> world_;
@@ -158,13 +163,20 @@ class PhysicsWorld final : public StepSystem {
   bool dispatching_ = false;
   // Colliders by their object's layer, rebuilt when colliders come or go or a layer changes.
   std::uint64_t colliderEpoch_ = 1;  // bumped when colliders come or go
+  std::uint64_t checkedLayers_ = 0;  // the engine's layer count at the last check of the shapes
   mutable std::array<std::vector<Collider*>, LayerTable::kMaxLayers> byLayer_;
   mutable std::uint64_t indexedColliders_ = 0;
   mutable std::uint64_t indexedLayers_ = 0;
-  mutable LayerMask fewMask_ = 0;
-  mutable bool fewValid_ = false;
-  mutable bool fewAreFew_ = false;
-  mutable std::vector<Collider*> few_;
+  /// The answers of fewOn for the last masks asked (casts alternate between a few masks).
+  struct FewOnMask {
+    LayerMask mask = 0;
+    bool few = false;
+    std::vector<Collider*> colliders;
+  };
+  static constexpr std::size_t kFewMasks = 4;
+  mutable std::array<FewOnMask, kFewMasks> fewCache_;
+  mutable std::size_t fewCached_ = 0;  // valid entries at the front
+  mutable std::size_t fewNext_ = 0;    // the entry a new mask replaces when all are valid
 };
 
 }  // namespace mir
