@@ -117,6 +117,22 @@ TEST(VideoScenario, TheGrassMapOpensThroughItsVideo) {
   EXPECT_TRUE(run.saved().lockOfGrassMap);
 }
 
+TEST(VideoScenario, ARunThatShowsItsOwnVideosKeepsItsPresenter) {
+  GameRun run;
+  int shown = 0;
+  videosOf(run, 5.0).setPresenter([&shown](const std::function<void(bool)>& finish) {
+    ++shown;
+    finish(true);
+  });
+  ASSERT_TRUE(run.boot());
+  const int coins = run.record().TotalCoins;
+  ASSERT_TRUE(run.click("FreeCoinsButton"));
+  EXPECT_FALSE(run.shown(content::SponsorScreen::kName));
+  run.seconds(0.1);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(run.record().TotalCoins, coins + run.record().rewardCoinsValue);
+}
+
 TEST(VideoScenario, ARemotePriceReachesTheShop) {
   GameRun run;
   auto* remote = dynamic_cast<mir::LocalRemoteConfig*>(
