@@ -181,11 +181,11 @@ std::string quotedVersion(std::int64_t v) {
   return "\"" + std::to_string(v) + "\"";
 }
 
-Response savedGameResponse(int status, const SavedGame& g) {
+Response savedGameResponse(int status, SavedGame g) {
   Response r;
   r.status = status;
   r.contentType = "application/octet-stream";
-  r.body = g.bytes;
+  r.body = std::move(g.bytes);
   r.headers = {{"ETag", quotedVersion(g.version)},
                {"X-Played-Seconds", std::to_string(g.playedSeconds)},
                {"X-Description", g.description},
@@ -464,9 +464,9 @@ Response Api::createPlayer() {
 }
 
 Response Api::readSavedGame(const std::string& playerId) {
-  const auto g = storage_.readSavedGame(playerId);
+  auto g = storage_.readSavedGame(playerId);
   if (!g) return error(404, "no saved game yet");
-  return savedGameResponse(200, *g);
+  return savedGameResponse(200, std::move(*g));
 }
 
 Response Api::writeSavedGame(const Request& r, const std::string& playerId) {

@@ -34,9 +34,17 @@ constexpr std::size_t kLingerBytes = 8u << 20;
 constexpr auto kPollRecheck = std::chrono::seconds(2);
 
 struct Session {
-  explicit Session(tcp::socket s) : stream(std::move(s)) {}
+  explicit Session(tcp::socket s) : stream(std::move(s)), watchdog(stream.get_executor()) {}
   beast::tcp_stream stream;
   bool busy = false;  ///< a request is being read or answered; touched on the session's strand
+  // The idle limit of a connection. Arming a stream timer for every read and write takes the
+  // reactor's lock twice per operation, which every request thread queues on under load; so
+  // each connection has one watchdog that sleeps until the current deadline and only re-arms
+  // when it wakes. All of these are touched on the session's strand.
+  net::steady_timer watchdog;
+  std::chrono::steady_clock::time_point deadline;
+  bool waitingOnClient = false;  ///< a read or write of the connection is in progress
+  bool ended = false;
 };
 
 }  // namespace
@@ -115,11 +123,37 @@ struct HttpServer::Impl {
     }
   }
 
+  /// Starts a read or write of the connection that may take at most the idle timeout.
+  void awaitClient(Session& s) {
+    s.deadline = std::chrono::steady_clock::now() + options.idleTimeout;
+    s.waitingOnClient = true;
+  }
+
+  /// Closes the connection once it has waited on its client past the deadline; the read or
+  /// write in progress then ends with operation_aborted.
+  net::awaitable<void> watch(std::shared_ptr<Session> session) {
+    Session& s = *session;
+    beast::error_code ec;
+    while (!s.ended) {
+      const auto now = std::chrono::steady_clock::now();
+      if (s.waitingOnClient && now >= s.deadline) {
+        s.stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+        s.stream.socket().close(ec);
+        co_return;
+      }
+      // While the request is handled (a long poll can outlast the idle timeout) there is no
+      // deadline; look again one idle timeout later.
+      s.watchdog.expires_at(s.waitingOnClient ? s.deadline : now + options.idleTimeout);
+      co_await s.watchdog.async_wait(net::redirect_error(net::use_awaitable, ec));
+    }
+  }
+
   template <class Message>
   net::awaitable<bool> write(Session& s, Message& message) {
     beast::error_code ec;
-    s.stream.expires_after(options.idleTimeout);
+    awaitClient(s);
     co_await http::async_write(s.stream, message, net::redirect_error(net::use_awaitable, ec));
+    s.waitingOnClient = false;
     co_return !ec;
   }
 
@@ -197,11 +231,14 @@ struct HttpServer::Impl {
       std::lock_guard lock(mutex);
       sessions.insert(session);
     }
+    net::co_spawn(session->stream.get_executor(), watch(session), net::detached);
     try {
       co_await serveRequests(*session);
     } catch (const std::exception&) {
       // A connection that fails in an unexpected way is dropped; the server goes on.
     }
+    session->ended = true;
+    session->watchdog.cancel();
     beast::error_code ec;
     session->stream.socket().shutdown(tcp::socket::shutdown_both, ec);
     session->stream.socket().close(ec);
@@ -220,9 +257,10 @@ struct HttpServer::Impl {
       parser.header_limit(kHeaderLimit);
       // The limit of the request's path is set once its header is read.
       parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-      s.stream.expires_after(options.idleTimeout);
+      awaitClient(s);
       co_await http::async_read_header(s.stream, buffer, parser,
                                        net::redirect_error(net::use_awaitable, ec));
+      s.waitingOnClient = false;
       const auto start = std::chrono::steady_clock::now();
       s.busy = true;
       if (ec == http::error::header_limit) {
@@ -252,8 +290,15 @@ struct HttpServer::Impl {
         http::response<http::empty_body> go{http::status::continue_, 11};
         if (!co_await write(s, go)) co_return;
       }
-      co_await http::async_read(s.stream, buffer, parser,
-                                net::redirect_error(net::use_awaitable, ec));
+      // A request without a body is complete with its header; reading on would only queue a
+      // completion through the scheduler.
+      if (!parser.is_done()) {
+        // The header's deadline (or the one of the 100 Continue) bounds the body too.
+        s.waitingOnClient = true;
+        co_await http::async_read(s.stream, buffer, parser,
+                                  net::redirect_error(net::use_awaitable, ec));
+        s.waitingOnClient = false;
+      }
       if (ec == http::error::body_limit) {
         co_await refuse(s, http::status::payload_too_large, "body too large", method, path, start);
         co_return;

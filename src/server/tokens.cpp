@@ -47,9 +47,13 @@ bool isPlayerId(std::string_view text) {
 }
 
 std::string tokenHash(std::string_view secret) {
+  // Fetched once: EVP_sha256() makes every digest look its implementation up again in a
+  // process-wide table under a lock, and every request hashes its token.
+  static EVP_MD* const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_Digest(secret.data(), secret.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+  const EVP_MD* md = kSha256 != nullptr ? kSha256 : EVP_sha256();
+  if (EVP_Digest(secret.data(), secret.size(), digest, &length, md, nullptr) != 1)
     throw std::runtime_error("sha-256 failed");
   return hex(digest, length);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -103,13 +104,15 @@ class TestDatabase {
 class Harness {
  public:
   Harness(const std::string& url, mir::server::ApiLimits limits = noRateLimit(),
-          std::string adminToken = kAdminToken)
+          std::string adminToken = kAdminToken,
+          std::chrono::seconds idleTimeout = std::chrono::seconds(30))
       : storage_(mir::server::openStorage(url, 4)) {
     storage_->migrate();
     api_ = std::make_unique<mir::server::Api>(
         *storage_, adminToken.empty() ? "" : mir::server::tokenHash(adminToken), limits);
     mir::server::HttpServerOptions options;
     options.threads = 4;
+    options.idleTimeout = idleTimeout;
     http_ = std::make_unique<mir::server::HttpServer>(*api_, options);
     thread_ = std::thread([this] { http_->run(); });
   }
