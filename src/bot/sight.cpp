@@ -39,7 +39,21 @@ int Terrain::platformAt(float x) const {
 
 int Terrain::platformUnder(float x, float feet) const {
   int best = -1;
-  for (std::size_t i = 0; i < platforms.size(); ++i) {
+  // Platforms run left to right by their left end: only those whose left end lies within the
+  // widest platform of x can cover it (a block more either way: the test below decides).
+  std::size_t from = 0;
+  std::size_t to = platforms.size();
+  if (widest >= 0.0f && std::isfinite(x)) {
+    const auto byLeft = [](const Platform& p, float v) { return p.left < v; };
+    from = static_cast<std::size_t>(std::lower_bound(platforms.begin(), platforms.end(),
+                                                     x - kBlockHalf - widest - 1.0f, byLeft) -
+                                    platforms.begin());
+    to = static_cast<std::size_t>(
+        std::upper_bound(platforms.begin(), platforms.end(), x + kBlockHalf + 1.0f,
+                         [](float v, const Platform& p) { return v < p.left; }) -
+        platforms.begin());
+  }
+  for (std::size_t i = from; i < to; ++i) {
     const Platform& p = platforms[i];
     if (x < p.left - kBlockHalf || x > p.right + kBlockHalf) continue;
     if (p.top() > feet + 0.3f) continue;
@@ -79,6 +93,9 @@ Terrain readTerrain(const mir::Engine& engine) {
     }
     terrain.platforms.push_back({b.x, b.x, b.y});
   }
+  terrain.widest = 0.0f;
+  for (const Platform& p : terrain.platforms)
+    terrain.widest = std::max(terrain.widest, p.right - p.left);
   return terrain;
 }
 

@@ -39,6 +39,8 @@ struct Platform {
 /// The ground of a level, read once when the level has been built (blocks never move).
 struct Terrain {
   std::vector<Platform> platforms;  // left to right
+  /// The widest platform's right - left, when known (negative: every platform is looked at).
+  float widest = -1.0f;
   /// The x range the level's end walls leave her centre.
   float leftEnd = -1e9f;
   float rightEnd = 1e9f;

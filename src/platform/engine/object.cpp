@@ -8,7 +8,7 @@
 namespace mir {
 
 Object::Object(Engine& engine, std::string name, bool isTemplate)
-    : engine_(&engine), name_(std::move(name)), isTemplate_(isTemplate) {}
+    : isTemplate_(isTemplate), engine_(&engine), name_(std::move(name)) {}
 
 Object::~Object() = default;
 

@@ -158,22 +158,23 @@ class Object final : public Referable {
       if (includeInactive || c->activeSelf_) c->collectInChildren<T>(out, includeInactive);
   }
 
-  Engine* engine_;
-  std::string name_;
-  std::string tag_ = "Untagged";
+  // What the physics step reads of every object first, side by side.
+  Object* parent_ = nullptr;
+  Vec3 localPosition_;
+  float angleZ_ = 0.0f;
   int layer_ = 0;
-  bool isTemplate_ = false;
-  bool activeSelf_ = true;
+  bool localMirrored_ = false;
   bool activeInHierarchy_ = false;
+  bool activeSelf_ = true;
+  bool isTemplate_ = false;
   bool survives_ = false;
   bool inBatch_ = false;  // created during a scene build or copy; lifecycle runs at its end
-  Object* parent_ = nullptr;
-  std::vector<Object*> children_;
   std::vector<std::unique_ptr<Component>> components_;
-  Vec3 localPosition_;
-  bool localMirrored_ = false;
-  float angleZ_ = 0.0f;
+  Engine* engine_;
+  std::vector<Object*> children_;
   Vec2 scale_{1.0f, 1.0f};
+  std::string name_;
+  std::string tag_ = "Untagged";
 };
 
 }  // namespace mir

@@ -49,17 +49,22 @@ class Referable {
     anchor_->target = nullptr;
   }
 
-  /// False once removal has started (the target is absent for every Ref and lookup).
-  [[nodiscard]] bool alive() const noexcept { return anchor_->alive; }
+  /// False once removal has started (the target is absent for every Ref and lookup). Read from
+  /// the target itself: the engine asks it of every collider and object each step.
+  [[nodiscard]] bool alive() const noexcept { return alive_; }
   /// The liveness record shared with every Ref to this target.
   [[nodiscard]] const std::shared_ptr<detail::Anchor>& anchor() const noexcept { return anchor_; }
 
  protected:
   /// Marks the target absent at once. Memory stays until the engine frees it.
-  void markRemoved() noexcept { anchor_->alive = false; }
+  void markRemoved() noexcept {
+    alive_ = false;
+    anchor_->alive = false;
+  }
 
  private:
   std::shared_ptr<detail::Anchor> anchor_;
+  bool alive_ = true;  // the anchor's flag, kept beside the target
 };
 
 /// A weak handle to an object or component of type T, or to an interface that one implements.

@@ -358,7 +358,14 @@ void PhysicsWorld::step(float seconds) {
     rb->syncBefore();
     ++i;
   }
+  // Most colliders need nothing; what costs is fetching each one and its object from memory,
+  // so those a few places ahead are asked for early.
+  constexpr std::size_t kAheadCollider = 8;
+  constexpr std::size_t kAheadObject = 4;
   for (std::size_t i = 0; i < colliders_.size();) {
+    if (i + kAheadCollider < colliders_.size()) __builtin_prefetch(colliders_[i + kAheadCollider]);
+    if (i + kAheadObject < colliders_.size())
+      __builtin_prefetch(&colliders_[i + kAheadObject]->object());
     Collider* c = colliders_[i];
     if (!c->alive()) {
       c->release();  // removed: out of the world from this step on, freed later
