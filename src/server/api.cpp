@@ -247,6 +247,10 @@ Route findRoute(const std::string& path) {
   return r;
 }
 
+std::size_t bodyLimitOf(const Route& r, const ApiLimits& limits) {
+  return r.kind == Route::kSavedGame ? limits.maxSavedGameBytes : limits.maxBodyBytes;
+}
+
 /// The token of an "Authorization: Bearer ..." header, empty when there is none.
 std::string bearerToken(const std::string& header) {
   static const std::string kPrefix = "Bearer ";
@@ -292,8 +296,7 @@ Api::Api(Storage& storage, std::string adminTokenHash, ApiLimits limits)
       rateLimiter_(limits.requestsPerSecond, limits.burst) {}
 
 std::size_t Api::bodyLimit(const std::string& target) const {
-  const Route r = findRoute(targetPath(target));
-  return r.kind == Route::kSavedGame ? limits_.maxSavedGameBytes : limits_.maxBodyBytes;
+  return bodyLimitOf(findRoute(targetPath(target)), limits_);
 }
 
 Response Api::handle(const Request& request) noexcept {
@@ -368,7 +371,7 @@ Response Api::route(const Request& r) {
     out.headers.emplace_back("Allow", allow);
     return out;
   }
-  if (r.body.size() > bodyLimit(r.target)) return error(413, "body too large");
+  if (r.body.size() > bodyLimitOf(route, limits_)) return error(413, "body too large");
 
   enum class Access { kPublic, kAnyPlayer, kOwner, kAdmin };
   Access access = Access::kPublic;
