@@ -62,7 +62,7 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-Spec classify(const std::string& picture) {
+PictureKind classify(const std::string& picture) {
   auto after = [&](const char* prefix) { return picture.substr(std::string(prefix).size()); };
   if (startsWith(picture, "heroine/")) return {Family::Heroine, after("heroine/")};
   if (startsWith(picture, "enemy/")) return {Family::Enemy, after("enemy/")};
@@ -116,12 +116,12 @@ int poseFrame(Pose pose, int frame) {
 
 }  // namespace
 
-int frameOf(const Spec& spec, const DrawItem& item, float time) {
+int frameOf(const PictureKind& kind, const DrawItem& item, float time) {
   auto cycle = [](float t, float period, int frames) {
     const float u = std::fmod(std::max(t, 0.0f), period) / period;
     return std::clamp(static_cast<int>(u * static_cast<float>(frames)), 0, frames - 1);
   };
-  switch (spec.family) {
+  switch (kind.family) {
     case Family::Heroine:
     case Family::Enemy:
       switch (item.pose) {
@@ -1340,22 +1340,22 @@ void drawButton(Canvas& c, ButtonLook look, Colour tint, float w, float h) {
   }
 }
 
-void draw(Canvas& c, const Spec& spec, float w, float h, Pose pose, int frame, bool lit,
+void draw(Canvas& c, const PictureKind& kind, float w, float h, Pose pose, int frame, bool lit,
           const std::string& variant) {
   (void)lit;
-  switch (spec.family) {
+  switch (kind.family) {
     case Family::Heroine: {
-      const char tier = spec.detail.empty() ? 'x' : spec.detail[0];
+      const char tier = kind.detail.empty() ? 'x' : kind.detail[0];
       const std::string weapon =
           variant.empty() ? std::string("w1") + tier : weaponFromTrigger(variant, tier);
       drawFigure(c, heroine(tier, weapon), h, pose, frame % 32);
       break;
     }
     case Family::Enemy:
-      drawEnemy(c, spec.detail, w, h, pose, frame);
+      drawEnemy(c, kind.detail, w, h, pose, frame);
       break;
     case Family::Ground:
-      drawGround(c, spec.detail, w, h);
+      drawGround(c, kind.detail, w, h);
       break;
     case Family::Coin: {
       const float t = (static_cast<float>(frame) + 0.5f) / 8.0f * 2.0f * kPi;
@@ -1372,13 +1372,13 @@ void draw(Canvas& c, const Spec& spec, float w, float h, Pose pose, int frame, b
       drawFlag(c, w, h, frame);
       break;
     case Family::Osiris:
-      drawOsirisPart(c, spec.detail, w, h, frame);
+      drawOsirisPart(c, kind.detail, w, h, frame);
       break;
     case Family::Gate:
       drawGate(c, w, h, frame);
       break;
     case Family::Weapon: {
-      const WeaponLook look = weaponOf(spec.detail);
+      const WeaponLook look = weaponOf(kind.detail);
       const float s = std::max(w, h);
       drawWeapon(c, look, {-0.35f * s, 0.5f * h - 0.3f * s}, 2.36f, s * 0.9f);
       break;

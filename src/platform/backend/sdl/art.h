@@ -29,7 +29,7 @@ enum class Family {
 };
 
 /// A picture name, understood.
-struct Spec {
+struct PictureKind {
   Family family = Family::Unknown;
   /// The part after the family: the tier letter, the enemy kind ("E1X"), the ground set and
   /// piece ("sand/left"), the background ("dunes"), the body part ("Brain"), the weapon id.
@@ -39,7 +39,7 @@ struct Spec {
 /// What `picture` names: "heroine/x", "enemy/E1X", "ground/sand/left", "background/dunes",
 /// "coin", "flag", "osiris/Brain", "gate", "weapon/w1x"; image names holding "coin", "key",
 /// "isis<tier>" or "weapons/w<kind><tier>" are icons and portraits.
-[[nodiscard]] Spec classify(const std::string& picture);
+[[nodiscard]] PictureKind classify(const std::string& picture);
 
 /// How far a picture's drawing reaches beyond its box, in fractions of the box's size.
 struct Reach {
@@ -52,11 +52,11 @@ struct Reach {
 
 /// The frame of an animated picture: a number that names one drawing of it (the cache keys on
 /// it), from its pose and the frame's game time.
-[[nodiscard]] int frameOf(const Spec& spec, const DrawItem& item, float time);
+[[nodiscard]] int frameOf(const PictureKind& kind, const DrawItem& item, float time);
 
 /// Draws the picture into `canvas`, whose coordinates are world units with the box's bottom
 /// centre at (0, 0) and the box `w` x `h`, facing right.
-void draw(Canvas& canvas, const Spec& spec, float w, float h, Pose pose, int frame, bool lit,
+void draw(Canvas& canvas, const PictureKind& kind, float w, float h, Pose pose, int frame, bool lit,
           const std::string& variant);
 
 /// The number of parallax layers of a background: the sky with the far land, then the near

@@ -291,13 +291,13 @@ void SdlPainter::paintMeter(const DrawItem& item) {
 }
 
 void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
-  const art::Spec spec = art::classify(item.picture);
-  if (spec.family == art::Family::Unknown) {
+  const art::PictureKind kind = art::classify(item.picture);
+  if (kind.family == art::Family::Unknown) {
     if (item.colour.a > 0.0f) fill(item.rect.x, item.rect.y, item.rect.w, item.rect.h, item.colour);
     return;
   }
-  if (spec.family == art::Family::Background) {
-    paintBackground(list, item, spec.detail);
+  if (kind.family == art::Family::Background) {
+    paintBackground(list, item, kind.detail);
     return;
   }
   // The box in its own units: world units for sprites, heights for images.
@@ -305,13 +305,13 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
       item.inWorld && list.pixelsPerUnit > 0.0f ? list.pixelsPerUnit : std::max(1.0f, item.rect.h);
   const float bw = item.rect.w / unit;
   const float bh = item.rect.h / unit;
-  art::Reach reach = art::reachOf(spec.family);
+  art::Reach reach = art::reachOf(kind.family);
   if (item.facingLeft) std::swap(reach.left, reach.right);
   const float x0 = item.rect.x - reach.left * item.rect.w;
   const float y0 = item.rect.y - reach.top * item.rect.h;
   const int w = px(item.rect.w * (1.0f + reach.left + reach.right));
   const int h = px(item.rect.h * (1.0f + reach.top + reach.bottom));
-  const int frame = art::frameOf(spec, item, list.time);
+  const int frame = art::frameOf(kind, item, list.time);
   const std::string key = item.picture + "|" + std::to_string(frame) + "|" + item.variant + "|" +
                           (item.facingLeft ? "L" : "R") + "|" + std::to_string(w) + "x" +
                           std::to_string(h);
@@ -323,7 +323,7 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
     c.translate({(reach.left + 0.5f) * bw * k, reach.bottom * bh * k});
     c.scale(k, k, {0.0f, 0.0f});
     if (left) c.scale(-1.0f, 1.0f, {0.0f, 0.0f});
-    art::draw(c, spec, bw, bh, pose, frame, item.lit, item.variant);
+    art::draw(c, kind, bw, bh, pose, frame, item.lit, item.variant);
   };
   const CachedPicture* p = picture(key, w, h, false, render);
   if (p == nullptr || p->texture == nullptr) return;
