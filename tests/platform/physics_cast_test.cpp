@@ -144,5 +144,73 @@ TEST_F(LineCast, MasksLeaveOutLayersAndSeeLayerChangesAtOnce) {
   EXPECT_EQ(first({0, 0}, {1, 0}, 10, LayerTable::bit(c)), "b");
 }
 
+// With many colliders on the cast's layers the cast walks Box2D's tree, which after a step
+// trusts the shapes it was built with until something changes: every change shows at once.
+TEST(LineCastAfterAStep, ManyCollidersSeeLayerAndLivenessChangesAtOnce) {
+  enum class Change { None, Layer, DisableCollider, HideObject, RemoveComponent, RemoveObject };
+  struct Case {
+    Change change;
+    const char* onA;  // the first hit of a cast seeing layer A
+    const char* onB;  // and of one seeing layer B
+  };
+  const Case cases[] = {
+      {Change::None, "target", "-"},          {Change::Layer, "row0", "target"},
+      {Change::DisableCollider, "row0", "-"}, {Change::HideObject, "row0", "-"},
+      {Change::RemoveComponent, "row0", "-"}, {Change::RemoveObject, "row0", "-"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(static_cast<int>(k.change));
+    Engine engine;
+    PhysicsWorld& world = PhysicsWorld::install(engine);
+    const int a = engine.layers().add("A");
+    const int b = engine.layers().add("B");
+    auto block = [&engine](const std::string& name, float x, int layer) -> Object& {
+      Object& o = engine.createObject(name);
+      o.setPosition({x, 0, 0});
+      o.setLayer(layer);
+      o.add<BoxCollider>();
+      return o;
+    };
+    Object& target = block("target", 2, a);
+    for (int i = 0; i < 20; ++i)
+      block("row" + std::to_string(i), 4.0f + 2.0f * static_cast<float>(i), a);
+    engine.frame(0.02);
+    engine.frame(0.02);
+    auto first = [&world](LayerMask mask, float from) {
+      const auto hit = world.raycast({from, 0}, {1, 0}, 100, mask);
+      return hit ? hit->object().name() : std::string("-");
+    };
+    ASSERT_EQ(first(LayerTable::bit(a), 0), "target");
+
+    auto& shape = *target.get<BoxCollider>();
+    switch (k.change) {
+      case Change::None:
+        break;
+      case Change::Layer:
+        target.setLayer(b);
+        break;
+      case Change::DisableCollider:
+        shape.setEnabled(false);
+        break;
+      case Change::HideObject:
+        target.setActive(false);
+        break;
+      case Change::RemoveComponent:
+        engine.remove(static_cast<Component&>(shape));
+        break;
+      case Change::RemoveObject:
+        engine.remove(target);
+        break;
+    }
+    EXPECT_EQ(first(LayerTable::bit(a), 0), k.onA);
+    EXPECT_EQ(first(LayerTable::bit(a), 2), k.onA) << "from inside";
+    EXPECT_EQ(first(LayerTable::bit(b), 0), k.onB);
+    // And after the next step has looked at every shape again.
+    engine.frame(0.02);
+    EXPECT_EQ(first(LayerTable::bit(a), 0), k.onA);
+    EXPECT_EQ(first(LayerTable::bit(b), 0), k.onB);
+  }
+}
+
 }  // namespace
 }  // namespace mir

@@ -83,6 +83,7 @@ Engine::~Engine() {
   // still alive gets its disable and destroy steps, parents before children, roots in creation
   // order; removals its steps ask for only mark (everything is freed here anyway).
   tearingDown_ = true;
+  ++activityEpoch_;
   const auto destroyStep = [](Component& c) {
     if (c.destroyed_ || !c.created_) {
       c.destroyed_ = true;
@@ -162,6 +163,7 @@ Object* Engine::findTemplate(std::string_view name) const {
 }
 
 void Engine::markRemoved(Object& object) {
+  ++activityEpoch_;
   forEachPreOrder(object, [this](Object& o) {
     o.Referable::markRemoved();
     o.activeInHierarchy_ = false;
@@ -186,6 +188,7 @@ void Engine::remove(Object& object) {
 void Engine::remove(Component& component) {
   if (!component.alive() || component.object().isTemplate()) return;
   if (tearingDown_) return;  // every component goes at the end of the teardown
+  ++activityEpoch_;
   component.Referable::markRemoved();
   stopRoutinesOf(component);
   removedComponents_.push_back(&component);
@@ -329,18 +332,21 @@ void Engine::runCreateAndEnable(Object& o) {
 }
 
 void Engine::objectActivated(Object& object) {
+  ++activityEpoch_;
   forEachPreOrder(object, [this](Object& o) {
     if (o.activeInHierarchy_ && !o.removed()) runCreateAndEnable(o);
   });
 }
 
 void Engine::objectDeactivated(Object& object) {
+  ++activityEpoch_;
   forEachPreOrder(object, [this](Object& o) {
     for (std::size_t i = 0; i < o.components_.size(); ++i) runDisable(*o.components_[i]);
   });
 }
 
 void Engine::componentEnabledChanged(Component& c) {
+  ++activityEpoch_;
   if (!c.object().activeInHierarchy_ || c.object().inBatch_) return;
   if (c.enabled_) {
     runCreate(c);

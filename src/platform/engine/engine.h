@@ -236,6 +236,9 @@ class Engine {
   /// Counts layer changes of objects, so caches keyed by layer know when to rebuild.
   void objectLayerChanged() noexcept { ++layerEpoch_; }
   [[nodiscard]] std::uint64_t layerEpoch() const noexcept { return layerEpoch_; }
+  /// Counts what can end a component's part in the world: removals, deactivations, enabled
+  /// changes; caches of what is live know from it when to look again.
+  [[nodiscard]] std::uint64_t activityEpoch() const noexcept { return activityEpoch_; }
 
  private:
   struct RoutineSlot {
@@ -287,6 +290,7 @@ class Engine {
   std::vector<Object*> batchObjects_;
   int batchDepth_ = 0;
   std::uint64_t layerEpoch_ = 1;
+  std::uint64_t activityEpoch_ = 1;
   bool quit_ = false;
   std::function<void()> quitSettle_;
   bool tearingDown_ = false;  // in the destructor: removals change nothing

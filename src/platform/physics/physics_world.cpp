@@ -74,14 +74,21 @@ constexpr float kStartOnly = 1e-6f;
 /// serial on an exact tie).
 class FirstHitWalk {
  public:
-  FirstHitWalk(const b2BroadPhase& broadPhase, b2Vec2 origin, LayerMask mask, bool layersAsBuilt)
-      : broadPhase_(broadPhase), origin_(origin), mask_(mask), layersAsBuilt_(layersAsBuilt) {}
+  FirstHitWalk(const b2BroadPhase& broadPhase, b2Vec2 origin, LayerMask mask, bool layersAsBuilt,
+               bool allLive)
+      : broadPhase_(broadPhase),
+        origin_(origin),
+        mask_(mask),
+        layersAsBuilt_(layersAsBuilt),
+        allCastable_(layersAsBuilt && allLive) {}
   float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
     const auto* proxy = static_cast<const b2FixtureProxy*>(broadPhase_.GetUserData(proxyId));
     b2Fixture* fixture = proxy->fixture;
     if (builtOutside(*fixture, mask_, layersAsBuilt_)) return input.maxFraction;
     Collider* c = colliderOf(fixture);
-    if (!castable(c, mask_)) return input.maxFraction;
+    // While every shape is known live and on its built layer, a shape inside the mask is one
+    // the cast may report: its collider is only read when it is hit.
+    if (!allCastable_ && !castable(c, mask_)) return input.maxFraction;
     if (contains(*proxy, origin_)) {
       if (!inside || c->serial() < best->serial()) best = c;
       inside = true;
@@ -107,6 +114,7 @@ class FirstHitWalk {
   b2Vec2 origin_;
   LayerMask mask_;
   bool layersAsBuilt_;
+  bool allCastable_;
 };
 
 /// Collects every hit: containing shapes at distance 0, crossings at their distance.
@@ -377,6 +385,10 @@ void PhysicsWorld::step(float seconds) {
   // Every fixture carries its object's layer now; a collider built later takes the layer of
   // that moment, and any layer change moves the engine's count on.
   checkedLayers_ = engine_->layerEpoch();
+  // Likewise every fixture belongs to a live collider now (the others dropped theirs), and a
+  // shape built later is built live; any removal, deactivation or enabled change moves the
+  // engine's count on.
+  checkedActivity_ = engine_->activityEpoch();
   world_->Step(seconds, kVelocityIterations, kPositionIterations);
   for (Rigidbody* rb : bodies_) rb->syncAfter();
   collectPairs();
@@ -563,7 +575,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec2 origin, Vec2 direction, flo
     return RaycastHit{best, fromB2(point), fromB2(normal), fraction * line.length, fraction};
   }
   const b2BroadPhase& broadPhase = world_->GetContactManager().m_broadPhase;
-  FirstHitWalk walk(broadPhase, toB2(origin), mask, layersAsBuilt());
+  FirstHitWalk walk(broadPhase, toB2(origin), mask, layersAsBuilt(), shapesAllLive());
   broadPhase.RayCast(&walk, input);
   if (walk.best == nullptr) return std::nullopt;
   if (walk.inside) return RaycastHit{walk.best, origin, insideNormal, 0.0f, 0.0f};

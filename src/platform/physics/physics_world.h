@@ -139,6 +139,11 @@ class PhysicsWorld final : public StepSystem {
   [[nodiscard]] bool layersAsBuilt() const noexcept {
     return checkedLayers_ == engine_->layerEpoch();
   }
+  /// True while nothing has been removed, deactivated or enabled or disabled since the step
+  /// checked every collider's shape: then every shape in the world is a live collider's.
+  [[nodiscard]] bool shapesAllLive() const noexcept {
+    return checkedActivity_ == engine_->activityEpoch();
+  }
 
   Engine* engine_;
   std::unique_ptr<b2World> world_;
@@ -162,8 +167,9 @@ class PhysicsWorld final : public StepSystem {
   std::vector<std::size_t> exits_;   // indices into previous_
   bool dispatching_ = false;
   // Colliders by their object's layer, rebuilt when colliders come or go or a layer changes.
-  std::uint64_t colliderEpoch_ = 1;  // bumped when colliders come or go
-  std::uint64_t checkedLayers_ = 0;  // the engine's layer count at the last check of the shapes
+  std::uint64_t colliderEpoch_ = 1;    // bumped when colliders come or go
+  std::uint64_t checkedActivity_ = 0;  // the engine's activity count at that check
+  std::uint64_t checkedLayers_ = 0;    // the engine's layer count at the last check of the shapes
   mutable std::array<std::vector<Collider*>, LayerTable::kMaxLayers> byLayer_;
   mutable std::uint64_t indexedColliders_ = 0;
   mutable std::uint64_t indexedLayers_ = 0;
