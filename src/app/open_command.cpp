@@ -28,14 +28,8 @@ struct OpenOptions {
 
 /// The game's URL scheme: "urlScheme" of data/settings/links.json ("mirendal" without it).
 std::string urlScheme() {
-  const auto file = contentFolder() / "settings" / "links.json";
-  nlohmann::json json;
   std::string error;
-  std::string scheme;
-  if (!authored::readObject(file, json, error) ||
-      !authored::member(json, "urlScheme", scheme, file, error))
-    return "mirendal";
-  return scheme;
+  return authored::settingText("links.json", "urlScheme", error).value_or("mirendal");
 }
 
 int runOpen(const OpenOptions& options) {

@@ -14,16 +14,14 @@ StorePage& StorePage::of(mir::Engine& engine) {
 }
 
 std::string StorePage::addressSetting() {
-  const auto file = mir::contentFolder() / "settings" / "store.json";
-  nlohmann::json json;
   std::string error;
-  std::string address;
-  if (!authored::readObject(file, json, error) ||
-      !authored::member(json, "storePageAddress", address, file, error)) {
+  std::optional<std::string> address =
+      authored::settingText("store.json", "storePageAddress", error);
+  if (!address) {
     std::cerr << "store page: " << error << "; the rating prompt opens nothing\n";
     return {};
   }
-  return address;
+  return *address;
 }
 
 bool StorePage::open() const {

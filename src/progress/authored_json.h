@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/engine/files.h"
@@ -61,6 +62,17 @@ inline bool member(const nlohmann::json& object, const char* name, float& out,
   }
   out = it->get<float>();
   return true;
+}
+
+/// Text member `name` of the settings file `fileName` in the content folder's settings;
+/// nothing, with `error` naming the file and member, when either is missing or of another kind.
+inline std::optional<std::string> settingText(const char* fileName, const char* name,
+                                              std::string& error) {
+  const auto file = mir::contentFolder() / "settings" / fileName;
+  nlohmann::json json;
+  std::string text;
+  if (!readObject(file, json, error) || !member(json, name, text, file, error)) return {};
+  return text;
 }
 
 }  // namespace authored

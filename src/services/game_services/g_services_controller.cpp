@@ -55,16 +55,13 @@ void gServicesController::showAchievementsUI() {
 }
 
 std::string gServicesController::shareLinkSetting() {
-  const auto file = mir::contentFolder() / "settings" / "links.json";
-  nlohmann::json json;
   std::string error;
-  std::string link;
-  if (!authored::readObject(file, json, error) ||
-      !authored::member(json, "shareLink", link, file, error)) {
+  std::optional<std::string> link = authored::settingText("links.json", "shareLink", error);
+  if (!link) {
     std::cerr << "share: " << error << "; the share text carries no link\n";
     return {};
   }
-  return link;
+  return *link;
 }
 
 void gServicesController::shareGame() {

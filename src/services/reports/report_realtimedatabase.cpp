@@ -44,16 +44,13 @@ std::string reportRealtimedatabase::report::toJson() const {
 }
 
 std::string reportRealtimedatabase::databaseUrlSetting() {
-  const auto file = mir::contentFolder() / "settings" / "reports.json";
-  nlohmann::json json;
   std::string error;
-  std::string url;
-  if (!authored::readObject(file, json, error) ||
-      !authored::member(json, "databaseUrl", url, file, error)) {
+  std::optional<std::string> url = authored::settingText("reports.json", "databaseUrl", error);
+  if (!url) {
     std::cerr << "problem reports: " << error << "\n";
     return {};
   }
-  return url;
+  return *url;
 }
 
 void reportRealtimedatabase::onStart() {
