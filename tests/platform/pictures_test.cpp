@@ -14,6 +14,7 @@
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/engine/engine.h"
 #include "platform/media/animator.h"
+#include "platform/media/fight_cue.h"
 #include "platform/media/meter.h"
 #include "platform/media/sprite.h"
 #include "platform/ui/button.h"
@@ -29,6 +30,15 @@ class HalfHealth : public Component, public Meter {
   MIR_COMPONENT(HalfHealth)
  public:
   float meterFraction() const override { return 0.5f; }
+};
+
+class Fighter : public Component, public FightCue {
+  MIR_COMPONENT(Fighter)
+ public:
+  float windUp = -1.0f;
+  StrikeCue strike;
+  float windUpFraction() const override { return windUp; }
+  StrikeCue lastStrike() const override { return strike; }
 };
 
 struct World {
@@ -134,6 +144,95 @@ TEST(PoseTest, HeldThingsFollowTheHoldersStrikeAndMetersAndFlagsShow) {
 
   enemy.setLayer(w.engine.layers().index("DEAD"));
   EXPECT_LT(w.itemOf("enemy/E1X").meter, 0.0f);  // the dead show no bar
+}
+
+// ---- the marks of a fight ----
+
+// A fighter drawn alone on black, 40 pixels to the world unit.
+struct FightPicture {
+  Engine engine;
+  Object* fighter = nullptr;
+  explicit FightPicture(const std::string& picture) {
+    engine.setScreenSize({480.0f, 240.0f});
+    Object& eye = engine.createObject("Main Camera");
+    eye.setPosition({0.0f, 0.0f, -10.0f});
+    eye.add<Camera>(3.0f).setBackground({0.0f, 0.0f, 0.0f});
+    fighter = &engine.createObject("Fighter");
+    fighter->setPosition({-2.0f, -1.0f, 0.0f});
+    fighter->add<Sprite>(Colour::white(), Vec2{0.8f, 1.5f}).setPicture(picture);
+    fighter->add<Animator>();
+    fighter->add<Fighter>();
+    for (int i = 0; i < 10; ++i) engine.frame(0.1);  // the clock well past 0
+  }
+  Fighter& cue() { return *fighter->get<Fighter>(); }
+  [[nodiscard]] PixelRect rect() const {
+    for (const DrawItem& item : buildDrawList(engine).items)
+      if (item.kind == DrawItem::Kind::Picture) return item.rect;
+    return {};
+  }
+  // Bright pixels (a channel above 0.6) inside the rectangle x0..x1, y0..y1 (pixels).
+  [[nodiscard]] int bright(float x0, float y0, float x1, float y1) {
+    Picture picture;
+    std::string error;
+    if (!renderOffscreen(engine, picture, error)) {
+      ADD_FAILURE() << error;
+      return -1;
+    }
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(y0));
+         y < std::min(picture.height, static_cast<int>(y1)); ++y)
+      for (int x = std::max(0, static_cast<int>(x0));
+           x < std::min(picture.width, static_cast<int>(x1)); ++x) {
+        const Colour c = picture.pixel(x, y);
+        n += std::max(c.r, std::max(c.g, c.b)) > 0.6f ? 1 : 0;
+      }
+    return n;
+  }
+};
+
+TEST(FightMarksTest, TheTellOverAFighterFillsAsItsWindUpBuilds) {
+  FightPicture w("enemy/E3X");  // a scarab: it winds up without raising anything over its head
+  const PixelRect r = w.rect();
+  // The tell sits over the picture's head, clear of the picture itself.
+  const float cx = r.x + r.w * 0.5f;
+  const float top = r.y - r.h;
+  const float bottom = r.y - r.h * 0.27f;
+  auto lit = [&](float windUp, float x0, float x1) {
+    w.cue().windUp = windUp;
+    return w.bright(x0, top, x1, bottom);
+  };
+  EXPECT_EQ(lit(-1.0f, cx - r.h, cx + r.h), 0) << "nothing over a fighter that is not winding up";
+  const int start = lit(0.05f, cx - r.h, cx + r.h);
+  const int middle = lit(0.5f, cx - r.h, cx + r.h);
+  const int end = lit(0.97f, cx - r.h, cx + r.h);
+  EXPECT_GT(start, 0);
+  EXPECT_GT(middle, start + 20);
+  EXPECT_GT(end, middle + 20);
+  // Half way the ring is filled clockwise from the top: its right half, not its left.
+  EXPECT_GT(lit(0.5f, cx + 2.0f, cx + r.h), 4 * lit(0.5f, cx - r.h, cx - 2.0f) + 10);
+}
+
+TEST(FightMarksTest, AStrikeSweepsToTheEndOfItsReachWhileItSwings) {
+  FightPicture w("heroine/x");
+  const float now = static_cast<float>(w.engine.clock().timeSeconds());
+  // A hit line 3 units long from her weapon; the picture's own box ends 0.4 units right of her.
+  const Vec2 from{-1.65f, -0.9f};
+  const Vec2 to{1.35f, -0.9f};
+  w.cue().strike = {now - 0.2, from, to};  // in its downswing
+  // Screen pixels: 40 to the unit, the screen's centre at the world's origin.
+  auto sx = [](float x) { return 240.0f + 40.0f * x; };
+  auto sy = [](float y) { return 120.0f - 40.0f * y; };
+  // Beyond the picture's reach and around the end of the hit line.
+  const float x0 = sx(-2.0f + 0.4f + 0.7f);
+  const int swinging = w.bright(x0, sy(0.5f), sx(to.x + 0.5f), sy(-1.6f));
+  const int nearTip = w.bright(sx(to.x - 0.5f), sy(-0.2f), sx(to.x + 0.3f), sy(-1.6f));
+  EXPECT_GT(swinging, 30);
+  EXPECT_GT(nearTip, 10) << "the sweep passes the end of the weapon's reach";
+  EXPECT_EQ(w.bright(sx(to.x + 0.6f), 0.0f, 480.0f, 240.0f), 0) << "and goes no further";
+  w.cue().strike = {now - 0.5, from, to};
+  EXPECT_EQ(w.bright(x0, 0.0f, 480.0f, 240.0f), 0) << "the swing is over";
+  w.cue().strike = {};
+  EXPECT_EQ(w.bright(x0, 0.0f, 480.0f, 240.0f), 0) << "no strike yet";
 }
 
 // ---- widgets ----

@@ -87,8 +87,9 @@ PictureKind classify(const std::string& picture) {
 Reach reachOf(Family family) {
   switch (family) {
     case Family::Heroine:
-    case Family::Enemy:
       return {0.8f, 0.8f, 0.02f, 0.25f};
+    case Family::Enemy:  // room over the head for a weapon raised to strike
+      return {0.8f, 0.8f, 0.02f, 0.6f};
     case Family::Flag:
       return {0.2f, 1.4f, 0.0f, 0.05f};
     case Family::Osiris:
@@ -105,6 +106,7 @@ namespace {
 constexpr int kWalkFrames = 8;
 constexpr int kAttackFrames = 6;
 constexpr int kDeathFrames = 8;
+constexpr int kWindUpFrames = 6;
 constexpr float kStride = 1.3f;  // world units of one walk cycle
 constexpr float kAttackSeconds = 0.32f;
 constexpr float kDeathSeconds = 0.7f;
@@ -112,6 +114,11 @@ constexpr float kDeathSeconds = 0.7f;
 // Frame numbers of characters: pose * 32 + frame within the pose.
 int poseFrame(Pose pose, int frame) {
   return static_cast<int>(pose) * 32 + frame;
+}
+
+// How far a wind-up has built at frame `f` within its pose (its last frame is the blow's eve).
+float windUpOf(int f) {
+  return (static_cast<float>(f) + 1.0f) / kWindUpFrames;
 }
 
 }  // namespace
@@ -137,6 +144,11 @@ int frameOf(const PictureKind& kind, const DrawItem& item, float time) {
                            std::clamp(static_cast<int>(item.poseTime / kDeathSeconds *
                                                        static_cast<float>(kDeathFrames - 1)),
                                       0, kDeathFrames - 1));
+        case Pose::WindUp:
+          return poseFrame(
+              item.pose,
+              std::clamp(static_cast<int>(item.poseTime * static_cast<float>(kWindUpFrames)), 0,
+                         kWindUpFrames - 1));
         case Pose::Idle:
           return poseFrame(item.pose, cycle(time, 1.6f, 4));
         default:
@@ -282,6 +294,9 @@ struct Figure {
   bool shield = false;
   bool glowingEyes = false;
   bool hasWeapon = true;
+  /// Whether a strike draws its swept arc in the picture (the heroine's is drawn along her
+  /// weapon's reach instead).
+  bool strikeArc = true;
   WeaponLook weapon;
 };
 
@@ -344,6 +359,17 @@ Joints jointsFor(Pose pose, int frame, bool mummyArms) {
       j.tilt = u < 0.35f ? -0.08f : 0.1f;
       break;
     }
+    case Pose::WindUp: {
+      // Gathering for the blow: the weapon drawn up and back, knees bending, leaning back.
+      const float u = (static_cast<float>(frame) + 1.0f) / kWindUpFrames;
+      j.armF = lerp(0.5f, 2.8f, u), j.elbowF = lerp(0.3f, 0.05f, u);
+      j.armB = lerp(-0.2f, -0.8f, u), j.elbowB = 0.4f;
+      j.hipF = lerp(0.15f, 0.5f, u), j.kneeF = lerp(0.1f, 0.6f, u);
+      j.hipB = lerp(-0.1f, -0.3f, u), j.kneeB = lerp(0.05f, 0.35f, u);
+      j.tilt = -0.12f * u;
+      j.bob = -0.03f * u;
+      break;
+    }
     case Pose::Hurt:
       j.tilt = -0.28f;
       j.armF = -0.9f, j.elbowF = 0.6f, j.armB = 1.0f, j.elbowB = 0.5f;
@@ -357,7 +383,8 @@ Joints jointsFor(Pose pose, int frame, bool mummyArms) {
       break;
     }
   }
-  if (mummyArms && pose != Pose::Attack && pose != Pose::Dead && pose != Pose::Hurt) {
+  if (mummyArms && pose != Pose::Attack && pose != Pose::Dead && pose != Pose::Hurt &&
+      pose != Pose::WindUp) {
     j.armF = 1.45f + 0.1f * j.armF * 0.2f;
     j.armB = 1.35f;
     j.elbowF = j.elbowB = 0.05f;
@@ -599,7 +626,7 @@ void drawFigure(Canvas& c, const Figure& f, float H, Pose pose, int frame) {
   }
   const auto [hand, handAngle] = armAt(j.armF, j.elbowF, skin);
   if (f.hasWeapon) {
-    if (j.strike >= 0.0f) {
+    if (j.strike >= 0.0f && f.strikeArc) {
       // The swept arc of the strike: from the raised weapon down to where it is now.
       const float from = 3.0f;
       const float to = lerp(3.0f, 1.35f, std::min(1.0f, j.strike));
@@ -627,6 +654,7 @@ void drawFigure(Canvas& c, const Figure& f, float H, Pose pose, int frame) {
 Figure heroine(char tier, const std::string& weaponId) {
   Figure f;
   f.weapon = weaponOf(weaponId);
+  f.strikeArc = false;
   if (tier == 'y') {
     f.cloth = kLapisLight;
     f.accent = kGold;
@@ -700,6 +728,7 @@ void drawScarab(Canvas& c, float w, float h, Pose pose, int frame, char tier) {
   if (pose == Pose::Attack)
     rear = 0.35f * std::sin(kPi * (static_cast<float>(f) + 0.5f) / kAttackFrames);
   if (pose == Pose::Hurt) rear = -0.15f;
+  if (pose == Pose::WindUp) rear = 0.22f * windUpOf(f);
   c.push();
   if (pose == Pose::Dead) {
     const float u = clamp01(static_cast<float>(f) / (kDeathFrames - 1) * 1.4f);
@@ -735,6 +764,7 @@ void drawCobra(Canvas& c, float w, float h, Pose pose, int frame, char tier) {
   const int f = frame % 32;
   float lunge = 0.0f;
   if (pose == Pose::Attack) lunge = std::sin(kPi * (static_cast<float>(f) + 0.5f) / kAttackFrames);
+  if (pose == Pose::WindUp) lunge = -0.35f * windUpOf(f);  // coils back, the head rising
   float sway = 0.0f;
   if (pose == Pose::Walk || pose == Pose::Idle)
     sway = 0.04f * std::sin((static_cast<float>(f) + 0.5f) / 4.0f * kPi);
@@ -783,6 +813,11 @@ void drawSphinx(Canvas& c, float w, float h, Pose pose, int frame, char tier) {
   float pounce = 0.0f;
   if (pose == Pose::Attack) pounce = std::sin(kPi * (static_cast<float>(f) + 0.5f) / kAttackFrames);
   c.push();
+  if (pose == Pose::WindUp) {  // crouches low on its haunches, ready to spring
+    const float u = windUpOf(f);
+    c.translate({-0.06f * s * u, 0.0f});
+    c.scale(1.0f + 0.05f * u, 1.0f - 0.16f * u, {0.0f, 0.0f});
+  }
   if (pose == Pose::Dead) {
     const float u = clamp01(static_cast<float>(f) / (kDeathFrames - 1) * 1.4f);
     c.rotate(u * 0.5f * kPi, {-0.3f * s, 0.0f});
@@ -830,6 +865,7 @@ void drawSpirit(Canvas& c, float w, float h, Pose pose, int frame, char tier) {
   const float bob = 0.05f * h * std::sin((static_cast<float>(f % 8) + 0.5f) / 4.0f * kPi);
   float swoop = 0.0f;
   if (pose == Pose::Attack) swoop = std::sin(kPi * (static_cast<float>(f) + 0.5f) / kAttackFrames);
+  if (pose == Pose::WindUp) swoop = -0.35f * windUpOf(f);  // draws back, rising to swoop
   c.push();
   if (pose == Pose::Dead) {
     const float u = clamp01(static_cast<float>(f) / (kDeathFrames - 1) * 1.2f);
@@ -839,7 +875,9 @@ void drawSpirit(Canvas& c, float w, float h, Pose pose, int frame, char tier) {
   c.translate({0.2f * w * swoop, bob + 0.1f * h});
   if (pose == Pose::Hurt) c.rotate(0.25f, {0.0f, 0.5f * h});
   c.ellipse({0.0f, 0.45f * h}, 0.5f * w, 0.36f * h, withA(glow, 0.18f));
-  const float flap = pose == Pose::Attack ? 0.3f : 0.12f * std::sin(static_cast<float>(f));
+  const float flap = pose == Pose::Attack   ? 0.3f
+                     : pose == Pose::WindUp ? 0.12f + 0.25f * windUpOf(f)
+                                            : 0.12f * std::sin(static_cast<float>(f));
   for (int side = 0; side < 2; ++side) {
     const float dir = side == 0 ? -1.0f : 1.0f;
     c.poly({{0.0f, 0.62f * h},
