@@ -69,8 +69,9 @@ mir::Object& lockOver(mir::Engine& engine, mir::Object& card, const mir::ScreenR
 /// Where the parts of a card go. Square cards stack name, picture, info line and mark line;
 /// wide ones put the picture at the left and the rest beside it. A selection card is a button,
 /// whose face lies a little inside its rectangle (by 6% of its smaller side, more at the
-/// bottom), rounds its corners by a fifth of that side and carries a light stripe near its top:
-/// the name sits on a plate over the stripe, and nothing reaches into the corners.
+/// bottom) within a gold rim as wide again, rounds its corners by a fifth of that side and
+/// carries a light stripe near its top: the name sits on a plate over the stripe, and the rest
+/// stays off the rim and out of the corners.
 struct Layout {
   mir::ScreenRect plate, name, picture, info, row, button, frame;
   float nameHeight = 0.0f;
@@ -88,11 +89,11 @@ Layout layoutOf(const mir::ScreenRect& card, bool shop) {
   if (W < 1.3f * H) {
     l.plate = inside(card, 0.0f, 0.31f * H, W - 60.0f, 0.13f * H);
     l.name = inside(card, 0.0f, 0.31f * H, W - 76.0f, 0.11f * H);
-    l.picture = inside(card, 0.0f, -0.005f * H, 0.5f * W, 0.47f * H);
-    l.info = inside(card, 0.0f, -0.285f * H, W - 60.0f, 0.085f * H);
-    l.row = inside(card, 0.0f, -0.375f * H, 0.56f * W, 0.075f * H);
+    l.picture = inside(card, 0.0f, 0.015f * H, 0.5f * W, 0.43f * H);
+    l.info = inside(card, 0.0f, -0.235f * H, W - 60.0f, 0.075f * H);
+    l.row = inside(card, 0.0f, -0.31f * H, 0.56f * W, 0.075f * H);
     l.nameHeight = 0.075f * H;
-    l.infoHeight = 0.07f * H;
+    l.infoHeight = 0.065f * H;
     l.rowHeight = 0.075f * H;
     return l;
   }
