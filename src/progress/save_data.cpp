@@ -54,6 +54,9 @@ void saveData::onQuit() {
 
 void saveData::DefaultData() {
   if (mData.finishedBasicTutorial) return;
+  // A player can earn coins, keys or unlocks before closing the tutorial once (a video, a cloud
+  // record); writing the catalogue over them would throw them away.
+  if (holdsEarnedProgress(mData)) return log("Kept the loaded record: it holds earned progress");
   log("Setting Default");
   writeDefaultCatalogue(mData);
 }

@@ -369,6 +369,47 @@ Drawn drawAlone(const std::string& name, Vec2 size) {
   return d;
 }
 
+// The frame with the menu picture `name` as an image widget of `size` reference pixels, tinted
+// `tint`, in the middle.
+Picture renderImage(const std::string& name, Vec2 size, Colour tint = Colour::white()) {
+  Engine engine;
+  engine.setScreenSize({240.0f, 240.0f});
+  Object& eye = engine.createObject("Main Camera");
+  eye.setPosition({0.0f, 0.0f, -10.0f});
+  eye.add<Camera>(1.5f).setBackground({0.0f, 0.0f, 0.0f});
+  Image& image = engine.createObject("Thing").add<Image>();
+  image.setPicture(name);
+  image.setRect({{0.5f, 0.5f}, {0.0f, 0.0f}, size});
+  image.setColour(tint);
+  engine.frame(0.0);
+  Picture picture;
+  std::string error;
+  EXPECT_TRUE(renderOffscreen(engine, picture, error)) << error;
+  return picture;
+}
+
+// The share of the two frames' pixels that differ clearly.
+float pixelDifference(const Picture& a, const Picture& b) {
+  int differ = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const Colour p = a.pixel(x, y);
+      const Colour q = b.pixel(x, y);
+      differ += std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b) > 0.15f ? 1 : 0;
+    }
+  return static_cast<float>(differ) / static_cast<float>(std::max(1, a.width * a.height));
+}
+
+float brightness(const Picture& picture) {
+  float sum = 0.0f;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const Colour c = picture.pixel(x, y);
+      sum += c.r + c.g + c.b;
+    }
+  return sum / static_cast<float>(std::max(1, picture.width * picture.height));
+}
+
 float maskDifference(const Drawn& a, const Drawn& b) {
   int differ = 0;
   for (std::size_t i = 0; i < a.mask.size(); ++i) differ += a.mask[i] != b.mask[i] ? 1 : 0;
@@ -419,6 +460,45 @@ TEST(ArtTest, EveryPieceIsDrawnAndTheKindsAreToldApart) {
   EXPECT_GT(colourDifference(sand, drawAlone("ground/grass/middle", {1.0f, 1.0f})), 0.05f);
   EXPECT_GT(colourDifference(sand, drawAlone("ground/magic/middle", {1.0f, 1.0f})), 0.2f);
   EXPECT_GT(colourDifference(sand, drawAlone("ground/sand/left", {1.0f, 1.0f})), 0.02f);
+}
+
+TEST(ArtTest, ChoiceCardsDrawEachItemAndTellTheirMarksApartByShape) {
+  // 300 x 450 reference pixels make 100 x 150 of the 240 x 240 frame, a quarter of it.
+  const Vec2 portrait{300.0f, 450.0f};
+  const Picture nothing = renderImage("", portrait, Colour{0.0f, 0.0f, 0.0f, 0.0f});
+  // Each of the 18 weapons differs from every other: in shape across kinds, in colour across
+  // tiers.
+  std::vector<std::pair<std::string, Picture>> weapons;
+  for (char kind = '1'; kind <= '6'; ++kind)
+    for (const char tier : {'x', 'y', 'z'}) {
+      const std::string id = std::string("w") + kind + tier;
+      weapons.emplace_back(id, renderImage("pictures/weapons/" + id + ".png", portrait));
+    }
+  for (std::size_t i = 0; i < weapons.size(); ++i) {
+    EXPECT_GT(pixelDifference(weapons[i].second, nothing), 0.2f) << weapons[i].first;
+    for (std::size_t j = i + 1; j < weapons.size(); ++j)
+      EXPECT_GT(pixelDifference(weapons[i].second, weapons[j].second), 0.005f)
+          << weapons[i].first << " vs " << weapons[j].first;
+  }
+  // The three heroines differ.
+  const Picture x = renderImage("pictures/heroines/isisx.png", portrait);
+  const Picture y = renderImage("pictures/heroines/isisy.png", portrait);
+  const Picture z = renderImage("pictures/heroines/isisz.png", portrait);
+  EXPECT_GT(pixelDifference(x, nothing), 0.2f);
+  EXPECT_GT(pixelDifference(x, y), 0.01f);
+  EXPECT_GT(pixelDifference(y, z), 0.01f);
+  EXPECT_GT(pixelDifference(x, z), 0.01f);
+  // A tinted image is drawn darker: the picture of an item not owned.
+  const Picture dim = renderImage("pictures/heroines/isisx.png", portrait, {0.6f, 0.6f, 0.65f});
+  EXPECT_LT(brightness(dim), brightness(x) - 0.05f);
+  // The padlock and the tick are different shapes; the frame and the plate are drawn.
+  const Picture lock = renderImage("icon/lock", {450.0f, 450.0f});
+  const Picture tick = renderImage("icon/check", {450.0f, 450.0f});
+  EXPECT_GT(pixelDifference(lock, nothing), 0.05f);
+  EXPECT_GT(pixelDifference(tick, nothing), 0.05f);
+  EXPECT_GT(pixelDifference(lock, tick), 0.05f);
+  EXPECT_GT(pixelDifference(renderImage("icon/frame", {600.0f, 600.0f}), nothing), 0.05f);
+  EXPECT_GT(pixelDifference(renderImage("icon/plate", {600.0f, 150.0f}), nothing), 0.05f);
 }
 
 }  // namespace

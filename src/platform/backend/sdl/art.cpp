@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace mir::art {
@@ -73,12 +75,16 @@ PictureKind classify(const std::string& picture) {
   if (picture == "coin") return {Family::Coin, ""};
   if (picture == "flag") return {Family::Flag, ""};
   if (picture == "gate") return {Family::Gate, ""};
+  if (picture == "icon/lock") return {Family::LockIcon, ""};
+  if (picture == "icon/check") return {Family::CheckIcon, ""};
+  if (picture == "icon/frame") return {Family::SelectionFrame, ""};
+  if (picture == "icon/plate") return {Family::NamePlate, ""};
   // Images of the menus: icons and portraits by what their names hold.
   const std::string l = lower(picture);
   if (const auto w = l.find("weapons/w"); w != std::string::npos && w + 11 <= l.size())
-    return {Family::Weapon, l.substr(w + 8, 3)};
+    return {Family::WeaponPortrait, l.substr(w + 8, 3)};
   if (const auto i = l.find("isis"); i != std::string::npos && i + 5 <= l.size())
-    return {Family::Heroine, l.substr(i + 4, 1)};
+    return {Family::HeroinePortrait, l.substr(i + 4, 1)};
   if (l.find("coin") != std::string::npos) return {Family::CoinIcon, ""};
   if (l.find("key") != std::string::npos) return {Family::KeyIcon, ""};
   return {Family::Unknown, ""};
@@ -1378,6 +1384,151 @@ void drawButton(Canvas& c, ButtonLook look, Colour tint, float w, float h) {
   }
 }
 
+// ---- the choice screens' cards ------------------------------------------------------------
+
+namespace {
+
+// The niche a portrait stands in: dark lapis under a gold rim, with a pale sun behind.
+void drawNiche(Canvas& c, float w, float h, float sunY) {
+  const float m = std::min(w, h);
+  const float e = 0.035f * m;
+  const float r = 0.1f * m;
+  c.roundRect(-0.5f * w, 0.0f, 0.5f * w, h, r, kGoldDark);
+  c.roundRect(-0.5f * w + e * 0.5f, e * 0.5f, 0.5f * w - e * 0.5f, h - e * 0.5f, r, kGold);
+  c.roundRect(-0.5f * w + e, e, 0.5f * w - e, h - e, r * 0.8f, kLapisDark);
+  c.ellipse({0.0f, sunY}, 0.3f * m, 0.3f * m, withA(kGold, 0.16f));
+  c.ellipse({0.0f, sunY}, 0.2f * m, 0.2f * m, withA(kGoldLight, 0.14f));
+}
+
+void drawHeroinePortrait(Canvas& c, char tier, float w, float h) {
+  drawNiche(c, w, h, 0.7f * h);
+  const float e = 0.035f * std::min(w, h);
+  // The figure with her weapon and (the third tier) her wings reaches about 0.45 of its height
+  // to either side.
+  const float H = std::min(0.88f * h, (w - 2.0f * e) / 0.9f);
+  const float floor = e + 0.04f * h;
+  c.ellipse({0.0f, floor}, 0.28f * H, 0.035f * H, withA(kKohl, 0.55f));
+  c.push();
+  c.translate({-0.04f * H, floor});
+  drawFigure(c, heroine(tier, std::string("w1") + tier), H, Pose::Idle, 0);
+  c.pop();
+}
+
+// How far each weapon kind's drawing reaches along its own axis, from behind the hand to the
+// tip, in weapon scales (see drawWeapon).
+std::pair<float, float> weaponSpan(int kind) {
+  switch (kind) {
+    case 1:
+      return {-0.04f, 0.36f};
+    case 2:
+      return {-0.25f, 0.62f};
+    case 3:
+      return {-0.08f, 0.55f};
+    case 4:
+      return {-0.35f, 0.95f};
+    case 5:
+      return {-0.3f, 0.71f};
+    default:
+      return {-0.04f, 0.42f};
+  }
+}
+
+void drawWeaponPortrait(Canvas& c, const std::string& id, float w, float h) {
+  drawNiche(c, w, h, 0.55f * h);
+  const WeaponLook look = weaponOf(id);
+  const auto [from, to] = weaponSpan(look.kind);
+  // Laid across the niche from bottom left to top right, its whole length fitted in.
+  const float angle = 0.75f * kPi;
+  const float room = std::min(w, h) * 0.74f;
+  const float s = room / (std::sin(angle) * (to - from));
+  const P centre{0.0f, 0.5f * h};
+  const P hand = along(centre, angle, -0.5f * (from + to) * s);
+  // A halo in the tier's metal behind it, so the tier shows at a glance.
+  const float disc = 0.36f * std::min(w, h);
+  c.ellipse(centre, disc, disc, withA(kLapis, 0.55f));
+  c.ring(centre, disc, disc, 0.05f * disc, withA(look.metal, 0.8f));
+  c.ellipse(centre, disc * 0.8f, disc * 0.8f, withA(look.metal, 0.18f));
+  drawWeapon(c, look, hand, angle, s);
+}
+
+// A padlock: the shackle over a gold body with a keyhole.
+void drawLockIcon(Canvas& c, float w, float h) {
+  const float s = std::min(w, h);
+  const float y0 = 0.5f * (h - s);
+  c.ring({0.0f, y0 + 0.64f * s}, 0.22f * s, 0.26f * s, 0.09f * s, kKohl);
+  c.ring({0.0f, y0 + 0.64f * s}, 0.2f * s, 0.24f * s, 0.06f * s, kSilver);
+  c.roundRect(-0.36f * s, y0 + 0.04f * s, 0.36f * s, y0 + 0.6f * s, 0.09f * s, kKohl);
+  c.roundRect(-0.33f * s, y0 + 0.07f * s, 0.33f * s, y0 + 0.57f * s, 0.07f * s, kGold);
+  c.rect(-0.29f * s, y0 + 0.5f * s, 0.29f * s, y0 + 0.53f * s, kGoldLight);
+  c.ellipse({0.0f, y0 + 0.38f * s}, 0.07f * s, 0.07f * s, kKohl);
+  c.poly({{-0.04f * s, y0 + 0.36f * s},
+          {0.04f * s, y0 + 0.36f * s},
+          {0.06f * s, y0 + 0.17f * s},
+          {-0.06f * s, y0 + 0.17f * s}},
+         kKohl);
+}
+
+// A tick in a green disc with a gold ring.
+void drawCheckIcon(Canvas& c, float w, float h) {
+  const float r = 0.46f * std::min(w, h);
+  const P o{0.0f, 0.5f * h};
+  c.ellipse(o, r, r, kKohl);
+  c.ellipse(o, r * 0.92f, r * 0.92f, {0.22f, 0.6f, 0.3f});
+  c.ring(o, r * 0.92f, r * 0.92f, 0.1f * r, kGold);
+  c.path({{o.x - 0.42f * r, o.y + 0.02f * r},
+          {o.x - 0.12f * r, o.y - 0.3f * r},
+          {o.x + 0.44f * r, o.y + 0.36f * r}},
+         0.2f * r, kLinen);
+}
+
+// The outline of a rectangle with corners rounded by `r`, counter-clockwise.
+std::vector<P> roundedOutline(float x0, float y0, float x1, float y1, float r) {
+  r = std::clamp(r, 0.0f, 0.5f * std::min(x1 - x0, y1 - y0));
+  constexpr int kSteps = 8;
+  const P centres[4] = {{x1 - r, y1 - r}, {x0 + r, y1 - r}, {x0 + r, y0 + r}, {x1 - r, y0 + r}};
+  std::vector<P> points;
+  points.reserve(4 * (kSteps + 1));
+  for (int corner = 0; corner < 4; ++corner)
+    for (int i = 0; i <= kSteps; ++i) {
+      const float a = (static_cast<float>(corner) + static_cast<float>(i) / kSteps) * 0.5f * kPi;
+      points.push_back({centres[corner].x + r * std::cos(a), centres[corner].y + r * std::sin(a)});
+    }
+  return points;
+}
+
+// A gold and turquoise band along the edge of the box, rounded like a button's face, with a
+// gold stud at the middle of the top: the frame of a chosen card.
+void drawSelectionFrame(Canvas& c, float w, float h) {
+  const float m = std::min(w, h);
+  const float t = 0.035f * m;
+  const float r = 0.26f * m;
+  const float x0 = -0.5f * w;
+  const float x1 = 0.5f * w;
+  auto band = [&](float from, float to, Colour colour) {
+    c.polys({roundedOutline(x0 + from, from, x1 - from, h - from, r - from),
+             roundedOutline(x0 + to, to, x1 - to, h - to, r - to)},
+            colour);
+  };
+  band(0.0f, t, kGold);
+  band(t * 0.3f, t * 0.6f, kGoldLight);
+  band(t, t * 1.5f, kTurquoise);
+  const float y = h - t * 0.5f;
+  c.poly({{0.0f, y - 1.8f * t}, {1.8f * t, y}, {0.0f, y + 1.8f * t}, {-1.8f * t, y}}, kGoldDark);
+  c.poly({{0.0f, y - 1.2f * t}, {1.2f * t, y}, {0.0f, y + 1.2f * t}, {-1.2f * t, y}}, kLapis);
+}
+
+// A dark lapis plate under a gold rim, for a name.
+void drawNamePlate(Canvas& c, float w, float h) {
+  const float r = 0.32f * h;
+  const float e = 0.09f * h;
+  c.roundRect(-0.5f * w, 0.0f, 0.5f * w, h, r, kGoldDark);
+  c.roundRect(-0.5f * w + e * 0.5f, e * 0.5f, 0.5f * w - e * 0.5f, h - e * 0.5f, r, kGold);
+  c.roundRect(-0.5f * w + e, e, 0.5f * w - e, h - e, r * 0.8f, kLapisDark);
+  c.rect(-0.5f * w + r, h - 2.2f * e, 0.5f * w - r, h - 1.8f * e, withA(kLapisLight, 0.5f));
+}
+
+}  // namespace
+
 void draw(Canvas& c, const PictureKind& kind, float w, float h, Pose pose, int frame, bool lit,
           const std::string& variant) {
   (void)lit;
@@ -1414,6 +1565,24 @@ void draw(Canvas& c, const PictureKind& kind, float w, float h, Pose pose, int f
       break;
     case Family::Gate:
       drawGate(c, w, h, frame);
+      break;
+    case Family::HeroinePortrait:
+      drawHeroinePortrait(c, kind.detail.empty() ? 'x' : kind.detail[0], w, h);
+      break;
+    case Family::WeaponPortrait:
+      drawWeaponPortrait(c, kind.detail, w, h);
+      break;
+    case Family::LockIcon:
+      drawLockIcon(c, w, h);
+      break;
+    case Family::CheckIcon:
+      drawCheckIcon(c, w, h);
+      break;
+    case Family::SelectionFrame:
+      drawSelectionFrame(c, w, h);
+      break;
+    case Family::NamePlate:
+      drawNamePlate(c, w, h);
       break;
     case Family::Weapon: {
       const WeaponLook look = weaponOf(kind.detail);

@@ -349,14 +349,25 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
   if (p == nullptr || p->texture == nullptr) return;
   SDL_Texture* t = p->texture;
   SDL_Rect dst{px(x0), px(y0), w, h};
+  // An image's colour tints its picture (a card's locked portrait is drawn dimmed); sprites keep
+  // their pictures' own colours. The texture is shared, so the tint is undone after the copy.
+  const Colour tint = item.inWorld ? Colour::white() : item.colour;
+  const bool tinted = tint.r < 1.0f || tint.g < 1.0f || tint.b < 1.0f || tint.a < 1.0f;
+  if (tinted) {
+    SDL_SetTextureColorMod(t, channel(tint.r), channel(tint.g), channel(tint.b));
+    SDL_SetTextureAlphaMod(t, channel(tint.a));
+  }
   if (!item.inWorld && item.fill < 1.0f) {
     const int shown = px(static_cast<float>(w) * item.fill);
-    if (shown <= 0) return;
     const SDL_Rect src{0, 0, shown, h};
     dst.w = shown;
-    SDL_RenderCopy(renderer_, t, &src, &dst);
+    if (shown > 0) SDL_RenderCopy(renderer_, t, &src, &dst);
   } else {
     SDL_RenderCopy(renderer_, t, nullptr, &dst);
+  }
+  if (tinted) {
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
   }
   if (item.windUp >= 0.0f) {
     // A fighter winding up heats red, more as the blow nears, throbbing at the end.
