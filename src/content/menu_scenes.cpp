@@ -120,7 +120,7 @@ struct Dialog {
 
 Dialog dialog(mir::Engine& engine, const std::string& name, const std::string& okName,
               mir::Object* parent = nullptr) {
-  mir::Object& d = ui::panel(engine, name, parent, ui::at(0.5f, 0.5f, 0, 0, 760, 320));
+  mir::Object& d = ui::modalPanel(engine, name, parent, ui::at(0.5f, 0.5f, 0, 0, 760, 320));
   mir::Text& text = ui::label(engine, "Text", &d, "", 32, ui::at(0.5f, 0.5f, 0, 50, 720, 120));
   const ObjectRef self = &d;
   ui::button(engine, okName, &d, "OK", ui::at(0.5f, 0.5f, 0, -90, 200, 80),
@@ -131,8 +131,7 @@ Dialog dialog(mir::Engine& engine, const std::string& name, const std::string& o
 
 /// A hidden full panel with a title.
 mir::Object& screenPanel(mir::Engine& engine, const std::string& name, const std::string& title) {
-  mir::Object& p = ui::panel(engine, name, nullptr, ui::at(0.5f, 0.5f, 0, 0, 1180, 620),
-                             {0.10f, 0.08f, 0.06f, 0.97f});
+  mir::Object& p = ui::modalPanel(engine, name, nullptr, ui::at(0.5f, 0.5f, 0, 0, 1240, 640));
   ui::label(engine, "Title", &p, title, 48, ui::at(0.5f, 0.5f, 0, 260, 900, 70))
       .setColour(ui::kGold);
   p.setActive(false);
@@ -260,11 +259,11 @@ std::vector<weaponsSelection*> weaponScreen(mir::Engine& engine, mir::Object& pa
     pages.lists.emplace_back(&page);
   }
   const mir::Ref<ListChanger> changer = &pages;
-  ui::button(engine, "WeaponsLeftButton", &panel, "<", ui::at(0.5f, 0.5f, -560, 0, 80, 120),
+  ui::button(engine, "WeaponsLeftButton", &panel, "<", ui::at(0.5f, 0.5f, -565, 0, 70, 120),
              [changer] {
                if (ListChanger* c = changer.get()) c->left();
              });
-  ui::button(engine, "WeaponsRightButton", &panel, ">", ui::at(0.5f, 0.5f, 560, 0, 80, 120),
+  ui::button(engine, "WeaponsRightButton", &panel, ">", ui::at(0.5f, 0.5f, 565, 0, 70, 120),
              [changer] {
                if (ListChanger* c = changer.get()) c->right();
              });
@@ -318,7 +317,7 @@ void tutorial(mir::Engine& engine, TutorialsManager& manager) {
   const mir::Ref<TutorialsManager> tm = &manager;
   for (std::size_t i = 0; i < kLessons.size(); ++i) {
     const std::string name = "TutorialPanel" + std::to_string(i + 1);
-    mir::Object& p = ui::panel(engine, name, nullptr, ui::at(0.5f, 0.45f, 0, 0, 1000, 360));
+    mir::Object& p = ui::modalPanel(engine, name, nullptr, ui::at(0.5f, 0.45f, 0, 0, 1000, 360));
     ui::label(engine, "Title", &p, "Tutorial " + std::to_string(i + 1) + "/5", 44,
               ui::at(0.5f, 0.45f, 0, 120, 900, 60))
         .setColour(ui::kGold);
@@ -373,13 +372,13 @@ void buildMenuScene(mir::Engine& engine) {
       ui::button(engine, "WeaponsButton", nullptr, "Weapons", ui::at(0.5f, 0.27f, 180, 0, 300, 80))
           .button;
   mir::Button& freeWeapons = ui::button(engine, "FreeWeaponsButton", nullptr, "Free weapons",
-                                        ui::at(0.0f, 0.5f, 170, 60, 300, 70))
+                                        ui::at(0.0f, 0.5f, 160, 100, 280, 70))
                                  .button;
   ui::ButtonParts coins = ui::button(engine, "FreeCoinsButton", nullptr, "",
-                                     ui::at(0.0f, 0.5f, 170, -30, 300, 70), reward(1), 24);
+                                     ui::at(0.0f, 0.5f, 160, 10, 280, 70), reward(1), 24);
   screen.coinRewardValueText.emplace_back(&coins.caption);
   ui::button(engine, "FreeKeyButton", nullptr, "Watch a video for a key",
-             ui::at(0.0f, 0.5f, 170, -120, 300, 70), reward(2), 24);
+             ui::at(0.0f, 0.5f, 160, -80, 280, 70), reward(2), 24);
 
   switchPair(engine, audio, nullptr, "Sound", {1.0f, 1.0f}, {-130, -40}, false);
   switchPair(engine, audio, nullptr, "Music", {1.0f, 1.0f}, {-130, -110}, true);
@@ -416,7 +415,7 @@ void buildMenuScene(mir::Engine& engine) {
   });
 
   mir::Object& failed =
-      ui::panel(engine, "AdFailedPanel", nullptr, ui::at(0.5f, 0.5f, 0, 0, 760, 300));
+      ui::modalPanel(engine, "AdFailedPanel", nullptr, ui::at(0.5f, 0.5f, 0, 0, 760, 300));
   ui::label(engine, "Text", &failed, "The video could not be shown, try again later", 30,
             ui::at(0.5f, 0.5f, 0, 50, 720, 80));
   ui::button(engine, "CloseAdFailedButton", &failed, "OK", ui::at(0.5f, 0.5f, 0, -80, 200, 80),
@@ -478,15 +477,17 @@ void buildMapScene(mir::Engine& engine) {
     controller.NormalMapsButtons.emplace_back(&b.button);
   }
   const ObjectRef entryRef = &entry;
-  ui::button(
+  ui::ButtonParts grassButton = ui::button(
       engine, "GrassMapButton", &entry, "Open the Grass map", ui::at(0.5f, 0.45f, 0, 0, 460, 120),
       [slot, entryRef] {
         if (LevelController* c = slot.get()) c->selectGrassMap(entryRef);
       },
       34);
-  mir::Object& lock = engine.createObject("GrassMapLock", &entry);
+  // The caption takes the upper part of the button, the lock the lower.
+  grassButton.caption.setRect(ui::at(0.5f, 0.45f, 0, 24, 420, 56));
+  mir::Object& lock = engine.createObject("GrassMapLock", &grassButton.button.object());
   mir::Image& lockImage = lock.add<mir::Image>();
-  lockImage.setRect(ui::at(0.5f, 0.45f, 0, 0, 460, 120));
+  lockImage.setRect(ui::at(0.5f, 0.45f, 0, -30, 200, 44));
   lockImage.setColour(kLockColour);
   lockImage.setPicture("pictures/ui/lock.png");
   ui::label(engine, "Text", &lock, "Locked", 30, {});
@@ -505,7 +506,7 @@ void buildMapScene(mir::Engine& engine) {
   const Dialog money = dialog(engine, "NoMoneyDialog", "NoMoneyOk");
   const Dialog congrats = dialog(engine, "CongratsUnlockedItDialog", "CongratsOk");
   mir::Object& want =
-      ui::panel(engine, "WantToUnlockItDialog", nullptr, ui::at(0.5f, 0.5f, 0, 0, 760, 320));
+      ui::modalPanel(engine, "WantToUnlockItDialog", nullptr, ui::at(0.5f, 0.5f, 0, 0, 760, 320));
   mir::Text& wantText =
       ui::label(engine, "Text", &want, "", 32, ui::at(0.5f, 0.5f, 0, 50, 720, 100));
   mir::Button& watch = ui::button(engine, "WatchMapVideoButton", &want, "Watch",
@@ -551,11 +552,11 @@ void buildMapScene(mir::Engine& engine) {
   controller.rightButton = &right;
   controller.LeftButton = &left;
 
-  ui::button(engine, "BackButton", nullptr, "Back", ui::at(0.0f, 0.0f, 110, 50, 180, 70),
+  ui::button(engine, "BackButton", nullptr, "Back", ui::at(0.0f, 0.0f, 110, 62, 180, 70),
              [handler] {
                if (uiHandler* h = handler.get()) h->loadScene(kMenuScene);
              });
-  ui::button(engine, "ShopButton", nullptr, "Shop", ui::at(1.0f, 0.0f, -110, 50, 180, 70),
+  ui::button(engine, "ShopButton", nullptr, "Shop", ui::at(1.0f, 0.0f, -110, 62, 180, 70),
              [handler] {
                if (uiHandler* h = handler.get()) h->loadScene(kShopScene);
              });
@@ -583,7 +584,8 @@ shopController& shopItem(mir::Engine& engine, mir::Object& page, const std::stri
   o.add<shopItemData>();
   mir::Object& lock = engine.createObject("Lock", &o);
   mir::Image& lockImage = lock.add<mir::Image>();
-  lockImage.setRect(at(10, 300, 60));
+  lockImage.setRect(ui::at(rect.anchor.x, rect.anchor.y, rect.offset.x + 130, rect.offset.y - 65,
+                           50, 50));
   lockImage.setColour(kLockColour);
   lockImage.setPicture("pictures/ui/lock.png");
   lock.setActive(false);
@@ -685,11 +687,11 @@ void buildShopScene(mir::Engine& engine) {
         if (uiHandler* h = handler.get()) h->rightOnList();
       },
       44);
-  ui::button(engine, "BackButton", nullptr, "Back", ui::at(0.0f, 0.0f, 110, 50, 180, 70),
+  ui::button(engine, "BackButton", nullptr, "Back", ui::at(0.0f, 0.0f, 110, 62, 180, 70),
              [handler] {
                if (uiHandler* h = handler.get()) h->loadScene(kMenuScene);
              });
-  ui::button(engine, "MapsButton", nullptr, "Maps", ui::at(1.0f, 0.0f, -110, 50, 180, 70),
+  ui::button(engine, "MapsButton", nullptr, "Maps", ui::at(1.0f, 0.0f, -110, 62, 180, 70),
              [handler] {
                if (uiHandler* h = handler.get()) h->loadScene(kMapScene);
              });

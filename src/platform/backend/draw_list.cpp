@@ -21,6 +21,8 @@ namespace mir {
 namespace {
 
 constexpr Colour kPanel{0.05f, 0.05f, 0.08f, 0.6f};
+/// The shade over what lies behind a modal dialog.
+constexpr Colour kModalShade{0.0f, 0.0f, 0.0f, 0.55f};
 /// How long the one-shot poses last, in game seconds.
 constexpr float kAttackSeconds = 0.32f;
 constexpr float kHurtSeconds = 0.3f;
@@ -169,6 +171,8 @@ bool onInertButton(const Widget& widget) {
 void addWidget(DrawList& list, const Widget& widget, const DrawOptions& options) {
   const PixelRect r = widget.screenRect();
   if (const auto* image = dynamic_cast<const Image*>(&widget)) {
+    if (image->modal()) add(list, DrawItem::Kind::Fill, {0.0f, 0.0f, list.screen.x, list.screen.y},
+                            kModalShade);
     DrawItem item;
     item.kind = image->picture().empty() ? DrawItem::Kind::Panel : DrawItem::Kind::Picture;
     item.rect = r;
@@ -209,6 +213,12 @@ void addWidget(DrawList& list, const Widget& widget, const DrawOptions& options)
 
 }  // namespace
 
+std::vector<Widget*> widgetsInDrawingOrder(const Engine& engine, bool hideTouchControls) {
+  std::vector<Widget*> out;
+  forEachWidget(engine, hideTouchControls, [&](Widget& w) { out.push_back(&w); });
+  return out;
+}
+
 bool isTouchControl(const Object& object) {
   for (const Object* o = &object; o != nullptr; o = o->parent())
     if (o->compareTag(kTouchControlTag)) return true;
@@ -239,8 +249,13 @@ const Image* blockingBackdrop(const Widget& w) {
 Widget* interactiveWidgetAt(const Engine& engine, Vec2 point, bool hideTouchControls) {
   Widget* hit = nullptr;
   forEachWidget(engine, hideTouchControls, [&](Widget& w) {
+    const Image* backdrop = blockingBackdrop(w);
+    if (backdrop != nullptr && backdrop->modal()) {
+      hit = nullptr;  // a modal dialog: the whole screen behind it is out of reach
+      return;
+    }
     if (!w.screenRect().contains(point)) return;
-    if (blockingBackdrop(w) != nullptr)
+    if (backdrop != nullptr)
       hit = nullptr;  // a backdrop over the controls drawn so far
     else if (dynamic_cast<Button*>(&w) != nullptr || dynamic_cast<TextInput*>(&w) != nullptr)
       hit = &w;
@@ -252,7 +267,12 @@ std::vector<Button*> focusableButtons(const Engine& engine) {
   std::vector<Button*> out;
   forEachWidget(engine, true, [&](Widget& w) {
     if (const Image* backdrop = blockingBackdrop(w)) {
-      // The buttons under a shown panel leave the focus to the panel's own.
+      // The buttons under a shown panel leave the focus to the panel's own; a modal dialog
+      // keeps it among its own.
+      if (backdrop->modal()) {
+        out.clear();
+        return;
+      }
       const PixelRect over = backdrop->screenRect();
       std::erase_if(out,
                     [&over](const Button* b) { return over.contains(b->screenRect().centre()); });

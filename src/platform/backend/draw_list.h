@@ -109,15 +109,20 @@ inline constexpr const char* kTouchControlTag = "TouchControl";
 /// The frontmost button or text input on an active object whose screen rectangle holds `point`
 /// (pixels, y downward), or null. Buttons that do not react still catch the pointer, and so
 /// does the backdrop of a shown dialog or panel (an image that blocks the pointer): what was
-/// drawn before it is out of reach there. Hidden touch controls are left out when
+/// drawn before it is out of reach there (a modal dialog's body: everywhere). Hidden touch controls are left out when
 /// `hideTouchControls` is set.
 [[nodiscard]] Widget* interactiveWidgetAt(const Engine& engine, Vec2 point,
                                           bool hideTouchControls = false);
 
 /// Every button that reacts now on an active object, in drawing order (keyboard focus moves
 /// among them), but for those whose centre lies under the backdrop of a dialog or panel drawn
-/// after them. Touch controls are left out.
+/// after them, and but for those drawn before a shown modal dialog. Touch controls are left out.
 [[nodiscard]] std::vector<Button*> focusableButtons(const Engine& engine);
+
+/// Every enabled widget of an active object, in drawing order (see the file comment); hidden
+/// touch controls are left out when `hideTouchControls` is set.
+[[nodiscard]] std::vector<Widget*> widgetsInDrawingOrder(const Engine& engine,
+                                                         bool hideTouchControls = false);
 
 /// True when the object or an ancestor is tagged as a touch control.
 [[nodiscard]] bool isTouchControl(const Object& object);
