@@ -200,9 +200,9 @@ std::vector<CharacterSelect*> heroineScreen(mir::Engine& engine, mir::Object& pa
     CharacterSelect& select = o.add<CharacterSelect>();
     select.characterInfo = heroineAsset(engine, id);
     select.characterNameText =
-        &ui::label(engine, "NameText", &o, id, 30, ui::at(0.5f, 0.5f, dx, 100, 300, 50));
+        &ui::label(engine, "NameText", &o, id, 30, ui::at(0.5f, 0.5f, dx, 100, 280, 50));
     select.InfoText =
-        &ui::label(engine, "InfoText", &o, "", 26, ui::at(0.5f, 0.5f, dx, 40, 300, 44));
+        &ui::label(engine, "InfoText", &o, "", 26, ui::at(0.5f, 0.5f, dx, 40, 280, 44));
     mir::Object& mark =
         box(engine, "SelectionMark", &o, ui::at(0.5f, 0.5f, dx, -110, 200, 50), kMarkColour);
     ui::label(engine, "Text", &mark, "Selected", 26, {});
@@ -241,9 +241,9 @@ std::vector<weaponsSelection*> weaponScreen(mir::Engine& engine, mir::Object& pa
       weaponsSelection& select = o.add<weaponsSelection>();
       select.weaponInfo = weaponAsset(engine, id);
       select.weaponNameText =
-          &ui::label(engine, "NameText", &o, id, 28, ui::at(0.5f, 0.5f, dx, dy + 60, 300, 44));
+          &ui::label(engine, "NameText", &o, id, 28, ui::at(0.5f, 0.5f, dx, dy + 60, 280, 44));
       select.InfoText =
-          &ui::label(engine, "InfoText", &o, "", 24, ui::at(0.5f, 0.5f, dx, dy, 300, 60));
+          &ui::label(engine, "InfoText", &o, "", 24, ui::at(0.5f, 0.5f, dx, dy, 280, 60));
       mir::Object& mark =
           box(engine, "SelectionMark", &o, ui::at(0.5f, 0.5f, dx, dy - 65, 180, 40), kMarkColour);
       ui::label(engine, "Text", &mark, "Selected", 24, {});
@@ -321,7 +321,7 @@ void tutorial(mir::Engine& engine, TutorialsManager& manager) {
     ui::label(engine, "Title", &p, "Tutorial " + std::to_string(i + 1) + "/5", 44,
               ui::at(0.5f, 0.45f, 0, 120, 900, 60))
         .setColour(ui::kGold);
-    ui::label(engine, "Text", &p, kLessons[i], 30, ui::at(0.5f, 0.45f, 0, 30, 960, 80));
+    ui::label(engine, "Text", &p, kLessons[i], 30, ui::at(0.5f, 0.45f, 0, 25, 860, 90));
     if (i + 1 < kLessons.size())
       ui::button(engine, "TutorialNext", &p, "Next", ui::at(0.5f, 0.45f, 150, -110, 220, 80), [tm] {
         if (TutorialsManager* t = tm.get()) t->nextBasicTutorialStep();
@@ -584,8 +584,8 @@ shopController& shopItem(mir::Engine& engine, mir::Object& page, const std::stri
   o.add<shopItemData>();
   mir::Object& lock = engine.createObject("Lock", &o);
   mir::Image& lockImage = lock.add<mir::Image>();
-  lockImage.setRect(ui::at(rect.anchor.x, rect.anchor.y, rect.offset.x + 130, rect.offset.y - 65,
-                           50, 50));
+  lockImage.setRect(
+      ui::at(rect.anchor.x, rect.anchor.y, rect.offset.x + 130, rect.offset.y - 65, 50, 50));
   lockImage.setColour(kLockColour);
   lockImage.setPicture("pictures/ui/lock.png");
   lock.setActive(false);
@@ -598,10 +598,11 @@ shopController& shopItem(mir::Engine& engine, mir::Object& page, const std::stri
   return item;
 }
 
+// The shop's pages sit a little above the middle, clear of the Back and Maps buttons.
 mir::ScreenRect gridCell(int slot) {
   const float dx = static_cast<float>(slot % 3 - 1) * 360.0f;
   const float dy = slot < 3 ? 90.0f : -130.0f;
-  return ui::at(0.5f, 0.45f, dx, dy, 330, 200);
+  return ui::at(0.5f, 0.47f, dx, dy, 330, 200);
 }
 
 }  // namespace
@@ -617,13 +618,13 @@ void buildShopScene(mir::Engine& engine) {
   std::vector<mir::Object*> pages;
   std::vector<shopController*> items;
   mir::Object& first =
-      ui::panel(engine, "KeysAndHeroinesPage", nullptr, ui::at(0.5f, 0.45f, 0, 0, 1120, 470));
+      ui::panel(engine, "KeysAndHeroinesPage", nullptr, ui::at(0.5f, 0.47f, 0, 0, 1120, 470));
   pages.push_back(&first);
   for (int tier = 0; tier < 3; ++tier) {
     const std::string name = std::string("WeaponsTier") + static_cast<char>('X' + tier) + "Page";
-    mir::Object& p = ui::panel(engine, name, nullptr, ui::at(0.5f, 0.45f, 0, 0, 1120, 470));
+    mir::Object& p = ui::panel(engine, name, nullptr, ui::at(0.5f, 0.47f, 0, 0, 1120, 470));
     ui::label(engine, "TierName", &p, std::string("Weapons of ") + kTierNames[tier], 30,
-              ui::at(0.5f, 0.45f, 0, 210, 800, 44));
+              ui::at(0.5f, 0.47f, 0, 210, 800, 44));
     pages.push_back(&p);
   }
 
@@ -676,13 +677,13 @@ void buildShopScene(mir::Engine& engine) {
   for (mir::Object* p : pages) screen.lists.emplace_back(p);
 
   ui::button(
-      engine, "ShopLeftButton", nullptr, "<", ui::at(0.0f, 0.45f, 50, 0, 80, 140),
+      engine, "ShopLeftButton", nullptr, "<", ui::at(0.0f, 0.47f, 50, 0, 80, 140),
       [handler] {
         if (uiHandler* h = handler.get()) h->leftOnList();
       },
       44);
   ui::button(
-      engine, "ShopRightButton", nullptr, ">", ui::at(1.0f, 0.45f, -50, 0, 80, 140),
+      engine, "ShopRightButton", nullptr, ">", ui::at(1.0f, 0.47f, -50, 0, 80, 140),
       [handler] {
         if (uiHandler* h = handler.get()) h->rightOnList();
       },

@@ -371,8 +371,8 @@ TEST(DesktopWindowReplay, AWindowRunPlaysBackHeadlessToTheSameRecord) {
       "' play --window --level 1 --frames 150 --data-dir '" + (folder / "window").string() +
       "' --record-demo '" + demo + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(record.c_str()), 0);
-  const std::string play = "'" + bin + "' play --headless --play-demo '" + demo +
-                           "' --data-dir '" + (folder / "headless").string() + "' >/dev/null 2>&1";
+  const std::string play = "'" + bin + "' play --headless --play-demo '" + demo + "' --data-dir '" +
+                           (folder / "headless").string() + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(play.c_str()), 0);
   const auto slurp = [](const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -91,8 +91,8 @@ class LayoutCheck {
     for (const mir::Vec2 size : kSizes) {
       engine_.setScreenSize(size);
       state_ = what;
-      size_ = std::to_string(static_cast<int>(size.x)) + "x" +
-              std::to_string(static_cast<int>(size.y));
+      size_ =
+          std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
       check();
     }
     engine_.setScreenSize(before);
@@ -127,7 +127,8 @@ class LayoutCheck {
     atEverySize(path(panel));
     for (mir::Text* t : filled) t->setText("");
     for (mir::Object* o : hidden) o->setActive(true);
-    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) it->first->setActive(it->second);
+    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+      it->first->setActive(it->second);
     for (auto& [o, active] : saved) o->setActive(active);
   }
 
@@ -229,6 +230,8 @@ class LayoutCheck {
       if (modal != nullptr && isAncestorOrSelf(modal->object(), a.widget->object()) &&
           !inside(a.rect, modal->screenRect()))
         fault(a.name + " leaves its dialog's body", show(a.rect));
+      if (modal != nullptr && !isAncestorOrSelf(modal->object(), a.widget->object()))
+        fault(a.name + " lies over the shade of " + path(modal->object()), show(a.rect));
       for (std::size_t j = i + 1; j < parts.size(); ++j) {
         const Part& b = parts[j];
         const mir::Widget* bw = b.widget;
@@ -266,6 +269,15 @@ TEST(ScreenLayout, EveryScreenPanelAndDialogFitsEveryWindow) {
   LayoutCheck check(*run.engine);
   ASSERT_TRUE(check.ready()) << "the font " << mir::kDefaultFontPath << " is missing";
   check.everyPanel("menu");
+  // The achievements, shown over the menu once the player has signed in.
+  run.tap("TutorialClose");
+  run.tap("SignInButton");
+  run.tap("AchievementsButton");
+  for (int i = 0; i < 10; ++i) run.step();
+  if (mir::Object* awards = run.find("AchievementsScreen"))
+    check.panelAtEverySize(*awards);
+  else
+    ADD_FAILURE() << "the achievements did not show";
 
   run.record().finishedBasicTutorial = true;
   ASSERT_TRUE(run.go(content::kMapScene));
@@ -328,7 +340,8 @@ TEST(ScreenLayout, AModalDialogTakesEveryClickOnTheScreen) {
     const mir::Widget* w = mir::interactiveWidgetAt(*run.engine, point);
     return w != nullptr ? w->object().name() : "nothing";
   };
-  const mir::Vec2 sound = at(run.find("SoundOnButton") != nullptr ? "SoundOnButton" : "SoundOffButton");
+  const mir::Vec2 sound =
+      at(run.find("SoundOnButton") != nullptr ? "SoundOnButton" : "SoundOffButton");
   const mir::Vec2 play = at("PlayButton");
   ASSERT_EQ(hit(play), "PlayButton");
   ASSERT_NE(hit(sound), "nothing");

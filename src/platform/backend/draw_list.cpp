@@ -28,18 +28,36 @@ constexpr float kAttackSeconds = 0.32f;
 constexpr float kHurtSeconds = 0.3f;
 constexpr float kFlashSeconds = 0.18f;
 
-// Calls `f` for every enabled widget of an active object, in drawing order.
+// True when the object or an ancestor is the body of a modal dialog.
+bool inModalDialog(const Object& object) {
+  for (const Object* o = &object; o != nullptr; o = o->parent())
+    for (const Image* image : o->getAll<Image>())
+      if (image->enabled() && image->modal()) return true;
+  return false;
+}
+
+// Calls `f` for every enabled widget of an active object, in drawing order: creation order,
+// but the shown modal dialogs after everything else, so nothing of the screen lies over them.
 template <class F>
 void forEachWidget(const Engine& engine, bool hideTouchControls, F&& f) {
-  for (const Object* o : engine.allObjects()) {
-    if (!o->activeInHierarchy()) continue;
-    if (hideTouchControls && isTouchControl(*o)) continue;
-    const std::vector<Widget*> widgets = o->getAll<Widget>();
+  const std::vector<Object*> objects = engine.allObjects();
+  std::vector<const Object*> dialogs;
+  const auto widgetsOf = [&](const Object& o) {
+    const std::vector<Widget*> widgets = o.getAll<Widget>();
     for (Widget* w : widgets)
       if (w->enabled() && dynamic_cast<Text*>(w) == nullptr) f(*w);
     for (Widget* w : widgets)
       if (w->enabled() && dynamic_cast<Text*>(w) != nullptr) f(*w);
+  };
+  for (const Object* o : objects) {
+    if (!o->activeInHierarchy()) continue;
+    if (hideTouchControls && isTouchControl(*o)) continue;
+    if (inModalDialog(*o))
+      dialogs.push_back(o);
+    else
+      widgetsOf(*o);
   }
+  for (const Object* o : dialogs) widgetsOf(*o);
 }
 
 void add(DrawList& list, DrawItem::Kind kind, PixelRect rect, Colour colour) {
@@ -171,8 +189,8 @@ bool onInertButton(const Widget& widget) {
 void addWidget(DrawList& list, const Widget& widget, const DrawOptions& options) {
   const PixelRect r = widget.screenRect();
   if (const auto* image = dynamic_cast<const Image*>(&widget)) {
-    if (image->modal()) add(list, DrawItem::Kind::Fill, {0.0f, 0.0f, list.screen.x, list.screen.y},
-                            kModalShade);
+    if (image->modal())
+      add(list, DrawItem::Kind::Fill, {0.0f, 0.0f, list.screen.x, list.screen.y}, kModalShade);
     DrawItem item;
     item.kind = image->picture().empty() ? DrawItem::Kind::Panel : DrawItem::Kind::Picture;
     item.rect = r;

@@ -5,7 +5,8 @@
 //
 // Order, back to front: every enabled sprite on an active object, by sorting order then creation
 // order, through the main camera (no camera: no sprites); then the widgets of active objects in
-// creation order, each object's texts after its other widgets so a label sits on its button.
+// creation order, each object's texts after its other widgets so a label sits on its button, and
+// those of shown modal dialogs (see Image::setModal) after all others.
 //
 // A sprite with a picture name becomes a Picture item with its pose (from the object's animation
 // parameters and, when drawing keeps one, the times of its recent triggers); one without a
@@ -109,8 +110,8 @@ inline constexpr const char* kTouchControlTag = "TouchControl";
 /// The frontmost button or text input on an active object whose screen rectangle holds `point`
 /// (pixels, y downward), or null. Buttons that do not react still catch the pointer, and so
 /// does the backdrop of a shown dialog or panel (an image that blocks the pointer): what was
-/// drawn before it is out of reach there (a modal dialog's body: everywhere). Hidden touch controls are left out when
-/// `hideTouchControls` is set.
+/// drawn before it is out of reach there (a modal dialog's body: everywhere). Hidden touch controls
+/// are left out when `hideTouchControls` is set.
 [[nodiscard]] Widget* interactiveWidgetAt(const Engine& engine, Vec2 point,
                                           bool hideTouchControls = false);
 

@@ -52,8 +52,8 @@ void measure(FittedText& fit, TextMetrics& metrics) {
   for (const std::string& line : fit.lines)
     fit.width = std::max(fit.width, metrics.lineWidth(line, fit.pixels));
   const auto n = static_cast<float>(fit.lines.size());
-  fit.height = n > 0.0f ? metrics.lineHeight(fit.pixels) + (n - 1.0f) * metrics.lineSkip(fit.pixels)
-                        : 0.0f;
+  fit.height =
+      n > 0.0f ? metrics.lineHeight(fit.pixels) + (n - 1.0f) * metrics.lineSkip(fit.pixels) : 0.0f;
 }
 
 }  // namespace
@@ -103,7 +103,8 @@ int wantedTextPixels(int fontSize, Vec2 screen) {
 int readableTextPixels(int fontSize, Vec2 screen) {
   // Two thirds of the authored size, and never under 9 pixels unless it was meant smaller.
   const int wanted = wantedTextPixels(fontSize, screen);
-  return std::min(wanted, std::max(9, static_cast<int>(std::floor(static_cast<float>(wanted) * 2.0f / 3.0f))));
+  return std::min(
+      wanted, std::max(9, static_cast<int>(std::floor(static_cast<float>(wanted) * 2.0f / 3.0f))));
 }
 
 }  // namespace mir

@@ -17,6 +17,9 @@ constexpr std::uint64_t kKeepPaints = 240;
 /// The largest picture texture side; bigger pictures are not drawn.
 constexpr int kMaxSide = 4096;
 
+/// The largest side, in reference pixels, a button's rim is sized by (see art::drawButton).
+constexpr float kButtonRimSide = 90.0f;
+
 constexpr Colour kGold{0.93f, 0.73f, 0.22f};
 constexpr Colour kGoldLight{0.99f, 0.88f, 0.50f};
 constexpr Colour kLapis{0.12f, 0.24f, 0.58f};
@@ -361,14 +364,15 @@ void SdlPainter::paintPanel(const DrawList& list, const DrawItem& item) {
     fill(x, y, stud, stud, kGoldLight.withAlpha(gold.a));
 }
 
-void SdlPainter::paintButton(const DrawItem& item) {
+void SdlPainter::paintButton(const DrawItem& item, float scale) {
   const int w = px(item.rect.w);
   const int h = px(item.rect.h);
   const std::string key = "button|" + std::to_string(static_cast<int>(item.look)) + "|" +
                           std::to_string(packed(item.colour)) + "|" + std::to_string(w) + "x" +
                           std::to_string(h);
   const CachedPicture* p = picture(key, w, h, false, [&](art::Canvas& c) {
-    art::drawButton(c, item.look, item.colour, static_cast<float>(w), static_cast<float>(h));
+    art::drawButton(c, item.look, item.colour, static_cast<float>(w), static_cast<float>(h),
+                    kButtonRimSide * scale);
   });
   if (p == nullptr || p->texture == nullptr) return;
   SDL_Texture* t = p->texture;
@@ -485,7 +489,7 @@ void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
         paintPanel(list, item);
         break;
       case DrawItem::Kind::Button:
-        paintButton(item);
+        paintButton(item, uiScale(list.screen));
         break;
       case DrawItem::Kind::Bar:
         paintBar(list, item);

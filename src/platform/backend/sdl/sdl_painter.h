@@ -70,7 +70,7 @@ class SdlPainter {
   void paintPicture(const DrawList& list, const DrawItem& item);
   void paintBackground(const DrawList& list, const DrawItem& item, const std::string& kind);
   void paintPanel(const DrawList& list, const DrawItem& item);
-  void paintButton(const DrawItem& item);
+  void paintButton(const DrawItem& item, float scale);
   void paintBar(const DrawList& list, const DrawItem& item);
   void paintMeter(const DrawItem& item);
   void fill(float x, float y, float w, float h, Colour colour);
