@@ -21,6 +21,7 @@
 #include "platform/backend/sdl/sdl_painter.h"
 #include "platform/backend/sdl/ttf_metrics.h"
 #include "platform/backend/text_fit.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/text_input.h"
 
 namespace {
@@ -211,7 +212,8 @@ class LayoutCheck {
                          &w,
                          i});
       } else if (dynamic_cast<const mir::Button*>(&w) != nullptr ||
-                 dynamic_cast<const mir::TextInput*>(&w) != nullptr) {
+                 dynamic_cast<const mir::TextInput*>(&w) != nullptr ||
+                 dynamic_cast<const mir::Slider*>(&w) != nullptr) {
         parts.push_back({name, box, nullptr, &w, i});
       } else if (const auto* image = dynamic_cast<const mir::Image*>(&w)) {
         if (image->colour().a > 0.3f) covers.push_back({name, box, nullptr, &w, i});
