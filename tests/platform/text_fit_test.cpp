@@ -37,8 +37,10 @@ TEST(TextFit, KeepsWrapsOrShrinksToStayInItsBox) {
       {"Play", {100, 30}, 20, 20, {"Play"}},
       // One line of room: shrinks until the 10 letters are no wider than 50 pixels.
       {"Sign out 1", {50, 15}, 20, 10, {"Sign out 1"}},
-      // Shrunk far enough, two lines find room: the larger size of the two ways.
+      // Shrunk far enough, two lines find room: the larger size of the two ways, when markedly
+      // larger.
       {"Sign out 1", {50, 30}, 20, 13, {"Sign", "out 1"}},
+      {"Sign out 1", {50, 24}, 20, 10, {"Sign out 1"}},
       // Room for two lines: wraps between words at its own size.
       {"Watch a video for a key", {130, 60}, 20, 20, {"Watch a video", "for a key"}},
       // Its own line breaks stay; blanks at a line's ends take no room.

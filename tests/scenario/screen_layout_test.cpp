@@ -197,8 +197,9 @@ class LayoutCheck {
     for (std::size_t i = 0; i < widgets.size(); ++i) {
       const mir::Widget& w = *widgets[i];
       const std::string name = path(w.object());
-      const mir::PixelRect box = w.screenRect();
+      mir::PixelRect box = w.screenRect();
       if (const auto* text = dynamic_cast<const mir::Text*>(&w)) {
+        box = mir::textBox(*text);
         if (text->text().empty()) continue;
         const int wanted = mir::wantedTextPixels(text->fontSize(), size);
         const mir::FittedText fit = mir::fitText(text->text(), {box.w, box.h}, wanted, metrics_);

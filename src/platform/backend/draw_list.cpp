@@ -225,11 +225,28 @@ void addWidget(DrawList& list, const Widget& widget, const DrawOptions& options)
   } else if (const auto* text = dynamic_cast<const Text*>(&widget)) {
     Colour c = text->colour();
     if (onInertButton(widget)) c = c.withAlpha(c.a * 0.45f);
-    addText(list, r, c, text->text(), text->fontSize());
+    addText(list, textBox(*text), c, text->text(), text->fontSize());
   }
 }
 
 }  // namespace
+
+float buttonRimSide(const PixelRect& rect, Vec2 screen) {
+  return std::min({rect.w, rect.h, kButtonRimSide * uiScale(screen)});
+}
+
+PixelRect textBox(const Text& text) {
+  const PixelRect r = text.screenRect();
+  if (text.rect().hasSize()) return r;
+  const Button* button = text.object().getInParents<Button>();
+  if (button == nullptr || !button->rect().hasSize() || button->screenRect() != r) return r;
+  // The rim is 0.06 of the side, the face starts at 0.13, the end studs reach to 0.33 (see the
+  // painter's buttons).
+  const float side = buttonRimSide(r, text.engine().screenSize());
+  const float dx = (r.w >= 1.5f * r.h ? 0.36f : 0.15f) * side;
+  const float dy = 0.12f * side;
+  return {r.x + dx, r.y + dy, std::max(1.0f, r.w - 2.0f * dx), std::max(1.0f, r.h - 2.0f * dy)};
+}
 
 std::vector<Widget*> widgetsInDrawingOrder(const Engine& engine, bool hideTouchControls) {
   std::vector<Widget*> out;

@@ -25,6 +25,7 @@ namespace mir {
 
 class Button;
 class Engine;
+class Text;
 class PoseMemory;
 
 /// The drawn pose of a picture.
@@ -103,6 +104,17 @@ struct DrawOptions {
 
 /// The tag of the on-screen controls that hide after keyboard or gamepad input.
 inline constexpr const char* kTouchControlTag = "TouchControl";
+
+/// The largest side, in reference pixels, a button's rim and corners are sized by: a large
+/// button (a card) keeps a rim as slim as a small one's.
+inline constexpr float kButtonRimSide = 90.0f;
+
+/// The side a button of `rect` on a screen of `screen` pixels sizes its rim by.
+[[nodiscard]] float buttonRimSide(const PixelRect& rect, Vec2 screen);
+
+/// The box a text is fitted into, in pixels: its rectangle, but for a caption that takes its
+/// button's rectangle the button's face, inside the rim and the studs at its ends.
+[[nodiscard]] PixelRect textBox(const Text& text);
 
 /// The frame the engine's current state shows on its screen.
 [[nodiscard]] DrawList buildDrawList(const Engine& engine, const DrawOptions& options = {});

@@ -46,6 +46,10 @@ bool wrap(const std::string& paragraph, float width, int pixels, TextMetrics& me
   return true;
 }
 
+// A text stays on its own lines when that keeps at least this share of the size breaking it
+// would give.
+constexpr float kKeepLinesShare = 0.85f;
+
 // The lines' room at `pixels`.
 void measure(FittedText& fit, TextMetrics& metrics) {
   fit.width = 0.0f;
@@ -71,24 +75,37 @@ FittedText fitText(const std::string& text, Vec2 box, int pixels, TextMetrics& m
   std::vector<std::string> own;
   for (const std::string& line : split(text, '\n')) own.push_back(trimmed(line));
   FittedText fit;
+  FittedText wrapped;  // the largest size at which the text fits broken between words
+  bool haveWrapped = false;
   const int smallest = std::min(std::max(pixels, 1), kSmallestTextPixels);
   for (int p = std::max(pixels, 1); p >= smallest; --p) {
     fit.pixels = p;
     fit.lines = own;
     measure(fit, metrics);
-    if (fit.width <= box.x && fit.height <= box.y) return fit;
+    if (fit.width <= box.x && fit.height <= box.y) {
+      // On its own lines: unless breaking it keeps it markedly larger.
+      if (haveWrapped &&
+          static_cast<float>(p) < kKeepLinesShare * static_cast<float>(wrapped.pixels))
+        return wrapped;
+      return fit;
+    }
     // Room for more lines: break the long ones between words.
-    if (metrics.lineHeight(p) + static_cast<float>(own.size()) * metrics.lineSkip(p) <= box.y) {
-      std::vector<std::string> wrapped;
+    if (!haveWrapped &&
+        metrics.lineHeight(p) + static_cast<float>(own.size()) * metrics.lineSkip(p) <= box.y) {
+      FittedText broken;
+      broken.pixels = p;
       bool ok = true;
-      for (const std::string& line : own) ok = ok && wrap(line, box.x, p, metrics, wrapped);
+      for (const std::string& line : own) ok = ok && wrap(line, box.x, p, metrics, broken.lines);
       if (ok) {
-        fit.lines = std::move(wrapped);
-        measure(fit, metrics);
-        if (fit.width <= box.x && fit.height <= box.y) return fit;
+        measure(broken, metrics);
+        if (broken.width <= box.x && broken.height <= box.y) {
+          wrapped = std::move(broken);
+          haveWrapped = true;
+        }
       }
     }
   }
+  if (haveWrapped) return wrapped;
   fit.pixels = smallest;
   fit.lines = own;
   measure(fit, metrics);

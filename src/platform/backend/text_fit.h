@@ -1,8 +1,9 @@
 #pragma once
 // Fitting a text into its box: the letter size and the line breaks at which a text drawn
 // centred in a widget's rectangle stays inside it. A text keeps its own size when it fits on
-// its lines; where the box is tall enough for more lines it wraps between words; otherwise it
-// shrinks, a pixel at a time, until it fits. The painter draws texts this way, and the layout
+// its lines; otherwise it shrinks, a pixel at a time, until it fits, or wraps between words where
+// the box is tall enough for more lines and that keeps it markedly larger (a short caption stays
+// on one line rather than break for a few pixels). The painter draws texts this way, and the layout
 // tests check with the same rule that every text of every screen fits at a readable size.
 
 #include <string>

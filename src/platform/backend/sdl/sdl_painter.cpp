@@ -17,9 +17,6 @@ constexpr std::uint64_t kKeepPaints = 240;
 /// The largest picture texture side; bigger pictures are not drawn.
 constexpr int kMaxSide = 4096;
 
-/// The largest side, in reference pixels, a button's rim is sized by (see art::drawButton).
-constexpr float kButtonRimSide = 90.0f;
-
 constexpr Colour kGold{0.93f, 0.73f, 0.22f};
 constexpr Colour kGoldLight{0.99f, 0.88f, 0.50f};
 constexpr Colour kLapis{0.12f, 0.24f, 0.58f};
