@@ -28,11 +28,12 @@ constexpr float kAttackSeconds = 0.32f;
 constexpr float kHurtSeconds = 0.3f;
 constexpr float kFlashSeconds = 0.18f;
 
-// True when the object or an ancestor is the body of a modal dialog.
+// True when the object or an ancestor is the body of a modal dialog (its first image).
 bool inModalDialog(const Object& object) {
   for (const Object* o = &object; o != nullptr; o = o->parent())
-    for (const Image* image : o->getAll<Image>())
-      if (image->enabled() && image->modal()) return true;
+    if (const Image* image = o->get<Image>();
+        image != nullptr && image->enabled() && image->modal())
+      return true;
   return false;
 }
 
@@ -42,8 +43,7 @@ template <class F>
 void forEachWidget(const Engine& engine, bool hideTouchControls, F&& f) {
   const std::vector<Object*> objects = engine.allObjects();
   std::vector<const Object*> dialogs;
-  const auto widgetsOf = [&](const Object& o) {
-    const std::vector<Widget*> widgets = o.getAll<Widget>();
+  const auto widgetsOf = [&](const std::vector<Widget*>& widgets) {
     for (Widget* w : widgets)
       if (w->enabled() && dynamic_cast<Text*>(w) == nullptr) f(*w);
     for (Widget* w : widgets)
@@ -52,12 +52,14 @@ void forEachWidget(const Engine& engine, bool hideTouchControls, F&& f) {
   for (const Object* o : objects) {
     if (!o->activeInHierarchy()) continue;
     if (hideTouchControls && isTouchControl(*o)) continue;
+    const std::vector<Widget*> widgets = o->getAll<Widget>();
+    if (widgets.empty()) continue;
     if (inModalDialog(*o))
       dialogs.push_back(o);
     else
-      widgetsOf(*o);
+      widgetsOf(widgets);
   }
-  for (const Object* o : dialogs) widgetsOf(*o);
+  for (const Object* o : dialogs) widgetsOf(o->getAll<Widget>());
 }
 
 void add(DrawList& list, DrawItem::Kind kind, PixelRect rect, Colour colour) {
