@@ -6,6 +6,7 @@
 
 #include "app/commands.h"
 #include "app/options.h"
+#include "platform/backend/replay.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ void allowExtras(CLI::App& app) {
 int main(int argc, char** argv) {
   CLI::App app("Mirendal: a 2D action platformer, and its tools.", "mirendal");
   app.footer(kFooter);
+  app.set_version_flag("--version", "mirendal " + std::string(mir::programVersion()),
+                       "Print the version and exit");
   const std::vector<mir::app::Command> commands = {
       mir::app::addPlayCommand(app),
       mir::app::addLevelsCommand(app),
@@ -66,6 +69,9 @@ int main(int argc, char** argv) {
       mir::app::addOpenCommand(app),
       mir::app::addServeCommand(app),
       mir::app::addStatsCommand(app),
+      // The build draws the installed icons and writes the manual page with these two.
+      mir::app::addIconCommand(app),
+      mir::app::addManualCommand(app),
   };
   // Unknown words are reported by this command, in one line, naming the subcommand.
   allowExtras(app);
@@ -74,6 +80,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     const std::string name = commandName(*deepestParsed(app));

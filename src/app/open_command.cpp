@@ -1,5 +1,6 @@
-// `mirendal open URL`: hands a deep link to the running game, or starts the game with it.
-// The desktop entry of the game's URL scheme (data/desktop/mirendal.desktop) runs it.
+// `mirendal open [URL]`: hands a deep link to the running game, or starts the game with it;
+// without a link it starts the game. The desktop entry (data/desktop/mirendal.desktop) runs
+// it, from the applications menu and for links of the game's URL scheme.
 
 #include <spawn.h>
 #include <unistd.h>
@@ -32,7 +33,23 @@ std::string urlScheme() {
   return authored::settingText("links.json", "urlScheme", error).value_or("mirendal");
 }
 
+// Without a link (the desktop entry started from the applications menu): becomes the game.
+int startGame(const OpenOptions& options) {
+  std::vector<std::string> words = {"mirendal", "play"};
+  if (!options.dataDir.empty()) {
+    words.emplace_back("--data-dir");
+    words.push_back(options.dataDir);
+  }
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  execv("/proc/self/exe", argv.data());
+  std::cerr << "mirendal open: cannot start the game\n";
+  return 1;
+}
+
 int runOpen(const OpenOptions& options) {
+  if (options.url.empty()) return startGame(options);
   const std::string scheme = urlScheme();
   if (!LinkHandover::acceptableLink(options.url, scheme)) {
     std::cerr << "mirendal open: not a link of the game (" << scheme
@@ -70,8 +87,8 @@ Command addOpenCommand(CLI::App& app) {
   CLI::App* open = app.add_subcommand(
       "open",
       "hand a link of the game (mirendal:... or its share address) to the running game, or "
-      "start the game with it; the game only logs it");
-  open->add_option("URL", options->url, "the link")->required();
+      "start the game with it; the game only logs it. Without a link it starts the game");
+  open->add_option("URL", options->url, "the link");
   open->add_option("--data-dir", options->dataDir, "the persistent data folder of the game")
       ->check(pathName());
   return {open, [options] { return runOpen(*options); }};

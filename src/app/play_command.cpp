@@ -23,6 +23,7 @@
 #include "platform/clients/services_setting.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
+#include "platform/engine/log_file.h"
 #include "progress/save_data.h"
 
 namespace mir::app {
@@ -80,6 +81,7 @@ struct PlayOptions {
   bool disableSound = false;
   bool disableMusic = false;
   bool showFps = false;
+  bool verbose = false;
   std::string recordDemo;
   std::string playDemo;
 };
@@ -319,6 +321,14 @@ int runScreenshot(Engine& engine, const PlayOptions& options) {
   return writeScreenshot(engine, options, draw);
 }
 
+// The game's log in the data folder; on stderr its warnings and errors, or all with --verbose.
+void keepLog(Engine& engine, const PlayOptions& options) {
+  LogRoute route;
+  route.folder = engine.dataFolder();
+  route.verbose = options.verbose;
+  routeLog(engine.log(), route);
+}
+
 // The online-service clients of the run: the settings file's choice, or --services.
 void installServices(Engine& engine, const PlayOptions& options) {
   std::string warning;
@@ -371,6 +381,7 @@ int runPlay(const PlayOptions& options) {
     playback.window = !options.headless && hasDisplay();
     playback.json = options.json;
     playback.prepare = [&options](Engine& engine) {
+      keepLog(engine, options);
       installServices(engine, options);
       content::registerGameScenes(engine);
     };
@@ -388,6 +399,7 @@ int runPlay(const PlayOptions& options) {
     return usageError(error);
   installQuitSignalHandlers();
   Engine engine(config);
+  keepLog(engine, options);
   installServices(engine, options);
   content::registerGameScenes(engine);
 
@@ -471,6 +483,10 @@ Command addPlayCommand(CLI::App& app) {
   play->add_flag("--disable-music", o.disableMusic,
                  "no music in this run (the saved music switch stays as it is)");
   play->add_flag("--show-fps", o.showFps, "show frames per second and the frame time");
+  play->add_flag("--verbose", o.verbose,
+                 "show every line of the game's log on stderr, not only its warnings and errors "
+                 "(every line is kept in mirendal.log in the data folder, with the last runs' "
+                 "in mirendal.1.log to mirendal.4.log)");
   play->add_option("--record-demo", o.recordDemo,
                    "write the run to FILE as a replay (window or headless; see below)")
       ->check(pathName());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/game_scenes.h"
+#include "content/item_cards.h"
 #include "content/loading_canvas.h"
 #include "content/menu_services.h"
 #include "content/play_templates.h"
@@ -32,7 +33,6 @@ namespace {
 constexpr mir::Colour kMenuSky{0.93f, 0.80f, 0.55f};
 constexpr mir::Colour kTitleBrown{0.40f, 0.22f, 0.08f};
 constexpr mir::Colour kLockColour{0.15f, 0.12f, 0.10f, 0.75f};
-constexpr mir::Colour kMarkColour{0.30f, 0.75f, 0.35f};
 /// Levels 1 to 12 lie on the Sand map, 13 to 25 on the Grass map.
 constexpr int kLastSandLevel = 12;
 constexpr int kLevels = 25;
@@ -193,21 +193,17 @@ std::vector<CharacterSelect*> heroineScreen(mir::Engine& engine, mir::Object& pa
   for (int i = 0; i < 3; ++i) {
     const std::string id = std::string("isis") + kTierLetters[i];
     const float dx = static_cast<float>(i - 1) * 360.0f;
-    ui::ButtonParts item =
-        ui::button(engine, "Select_" + id, &panel, "", ui::at(0.5f, 0.5f, dx, 0, 320, 320));
+    const mir::ScreenRect rect = ui::at(0.5f, 0.5f, dx, 0, 320, 320);
+    ui::ButtonParts item = ui::button(engine, "Select_" + id, &panel, "", rect);
     mir::Object& o = item.button.object();
     item.caption.object().setActive(false);  // the name text is the item's label
     CharacterSelect& select = o.add<CharacterSelect>();
     select.characterInfo = heroineAsset(engine, id);
-    select.characterNameText =
-        &ui::label(engine, "NameText", &o, id, 30, ui::at(0.5f, 0.5f, dx, 100, 280, 50));
-    select.InfoText =
-        &ui::label(engine, "InfoText", &o, "", 26, ui::at(0.5f, 0.5f, dx, 40, 280, 44));
-    mir::Object& mark =
-        box(engine, "SelectionMark", &o, ui::at(0.5f, 0.5f, dx, -110, 200, 50), kMarkColour);
-    ui::label(engine, "Text", &mark, "Selected", 26, {});
-    mark.setActive(false);
-    select.selectionMark = &mark;
+    const std::string photo = select.characterInfo ? select.characterInfo->getCharacterPhoto() : "";
+    const cards::Card card = cards::selectionCard(engine, o, rect, id, photo);
+    select.characterNameText = &card.name;
+    select.InfoText = &card.info;
+    select.selectionMark = &card.mark;
     items.push_back(&select);
     const mir::Ref<CharacterSelect> target = &select;
     item.button.onClick().add([target] {
@@ -234,21 +230,17 @@ std::vector<weaponsSelection*> weaponScreen(mir::Engine& engine, mir::Object& pa
       const float dx = static_cast<float>(slot % 3 - 1) * 360.0f;
       const float dy = slot < 3 ? 70.0f : -150.0f;
       ++slot;
-      ui::ButtonParts item =
-          ui::button(engine, "Select_" + id, &page, "", ui::at(0.5f, 0.5f, dx, dy, 320, 190));
+      const mir::ScreenRect rect = ui::at(0.5f, 0.5f, dx, dy, 320, 190);
+      ui::ButtonParts item = ui::button(engine, "Select_" + id, &page, "", rect);
       mir::Object& o = item.button.object();
       item.caption.object().setActive(false);
       weaponsSelection& select = o.add<weaponsSelection>();
       select.weaponInfo = weaponAsset(engine, id);
-      select.weaponNameText =
-          &ui::label(engine, "NameText", &o, id, 28, ui::at(0.5f, 0.5f, dx, dy + 60, 280, 44));
-      select.InfoText =
-          &ui::label(engine, "InfoText", &o, "", 24, ui::at(0.5f, 0.5f, dx, dy, 280, 60));
-      mir::Object& mark =
-          box(engine, "SelectionMark", &o, ui::at(0.5f, 0.5f, dx, dy - 65, 180, 40), kMarkColour);
-      ui::label(engine, "Text", &mark, "Selected", 24, {});
-      mark.setActive(false);
-      select.selectionMark = &mark;
+      const std::string photo = select.weaponInfo ? select.weaponInfo->getWeaponPhoto() : "";
+      const cards::Card card = cards::selectionCard(engine, o, rect, id, photo);
+      select.weaponNameText = &card.name;
+      select.InfoText = &card.info;
+      select.selectionMark = &card.mark;
       items.push_back(&select);
       const mir::Ref<weaponsSelection> target = &select;
       item.button.onClick().add([target] {
@@ -377,8 +369,9 @@ void buildMenuScene(mir::Engine& engine) {
   ui::ButtonParts coins = ui::button(engine, "FreeCoinsButton", nullptr, "",
                                      ui::at(0.0f, 0.5f, 160, 10, 280, 70), reward(1), 24);
   screen.coinRewardValueText.emplace_back(&coins.caption);
-  ui::button(engine, "FreeKeyButton", nullptr, "Watch a video for a key",
-             ui::at(0.0f, 0.5f, 160, -80, 280, 70), reward(2), 24);
+  mir::Button& freeKey = ui::button(engine, "FreeKeyButton", nullptr, "Watch a video for a key",
+                                    ui::at(0.0f, 0.5f, 160, -80, 280, 70), reward(2), 24)
+                             .button;
 
   switchPair(engine, audio, nullptr, "Sound", {1.0f, 1.0f}, {-130, -40}, false);
   switchPair(engine, audio, nullptr, "Music", {1.0f, 1.0f}, {-130, -110}, true);
@@ -428,7 +421,10 @@ void buildMenuScene(mir::Engine& engine) {
   // The tutorial comes last, so its panels lie over everything else.
   TutorialsManager& tm = engine.createObject("TutorialsManager").add<TutorialsManager>();
   tutorial(engine, tm);
-  tm.buttonsToClose = {&play, &shop, &chooseHeroine, &chooseWeapons};
+  // The video offers too: what a video grants during the tutorial would otherwise be written
+  // over by the default catalogue at the next start.
+  tm.buttonsToClose = {&play,        &shop,         &chooseHeroine, &chooseWeapons,
+                       &freeWeapons, &coins.button, &freeKey};
 
   screen.updateAdsStauts();
   addLoadingCanvas(engine);
@@ -568,29 +564,20 @@ void buildMapScene(mir::Engine& engine) {
 
 namespace {
 
-/// One shop item at `rect` on `page`: its object holds the shopController, a name, the info
-/// line, the lock and the buy button `buttonName`.
+/// One shop item at `rect` on `page`: its object holds the shopController, a name, the picture
+/// of heroine or weapon `id` (the key for a key pack, `id` ""), the info line, the lock and the
+/// buy button `buttonName`.
 shopController& shopItem(mir::Engine& engine, mir::Object& page, const std::string& objectName,
                          const std::string& buttonName, const std::string& title,
-                         const mir::ScreenRect& rect) {
+                         const mir::ScreenRect& rect, const std::string& id = "",
+                         const std::string& photo = "") {
   mir::Object& o = box(engine, objectName, &page, rect, {0.25f, 0.18f, 0.10f, 0.9f});
-  const auto at = [&rect](float dy, float w, float h) {
-    return ui::at(rect.anchor.x, rect.anchor.y, rect.offset.x, rect.offset.y + dy, w, h);
-  };
-  ui::label(engine, "NameText", &o, title, 28, at(70, 300, 40));
-  mir::Text& info = ui::label(engine, "InfoText", &o, "", 24, at(10, 300, 60));
-  ui::ButtonParts buy = ui::button(engine, buttonName, &o, "Buy", at(-65, 200, 60), {}, 28);
+  const cards::Card card = cards::shopCard(engine, o, rect, id, photo, title);
+  ui::ButtonParts buy = ui::button(engine, buttonName, &o, "Buy", card.button, {}, 26);
   shopController& item = o.add<shopController>();
   o.add<shopItemData>();
-  mir::Object& lock = engine.createObject("Lock", &o);
-  mir::Image& lockImage = lock.add<mir::Image>();
-  lockImage.setRect(
-      ui::at(rect.anchor.x, rect.anchor.y, rect.offset.x + 130, rect.offset.y - 65, 50, 50));
-  lockImage.setColour(kLockColour);
-  lockImage.setPicture("pictures/ui/lock.png");
-  lock.setActive(false);
-  item.InfoText = &info;
-  item.lock_image = &lock;
+  item.InfoText = &card.info;
+  item.lock_image = &card.mark;
   const mir::Ref<shopController> target = &item;
   buy.button.onClick().add([target] {
     if (shopController* s = target.get()) s->Buy();
@@ -643,8 +630,8 @@ void buildShopScene(mir::Engine& engine) {
     const std::string id = std::string("isis") + tier;
     const std::shared_ptr<characterData> asset = heroineAsset(engine, id);
     const std::string title = asset ? asset->getCharacteShowenName() : id;
-    shopController& item =
-        shopItem(engine, first, "Item_" + id, "Buy_" + id, title, gridCell(slot++));
+    shopController& item = shopItem(engine, first, "Item_" + id, "Buy_" + id, title,
+                                    gridCell(slot++), id, asset ? asset->getCharacterPhoto() : "");
     item.characterInfo = asset;
     items.push_back(&item);
   }
@@ -655,8 +642,9 @@ void buildShopScene(mir::Engine& engine) {
       if (id.substr(2) != kTierLetters[tier]) continue;
       const std::shared_ptr<weaponData> asset = weaponAsset(engine, id);
       const std::string title = asset ? asset->getWeaponShowenName() : id;
-      shopController& item = shopItem(engine, *pages[static_cast<std::size_t>(tier) + 1],
-                                      "Item_" + id, "Buy_" + id, title, gridCell(slot++));
+      shopController& item =
+          shopItem(engine, *pages[static_cast<std::size_t>(tier) + 1], "Item_" + id, "Buy_" + id,
+                   title, gridCell(slot++), id, asset ? asset->getWeaponPhoto() : "");
       item.weaponInfo = asset;
       items.push_back(&item);
     }

@@ -8,6 +8,7 @@
 #include "play/health_bar.h"
 #include "play/level_listener.h"
 #include "play/play_common.h"
+#include "play/weapon.h"
 #include "play/weapon_controller.h"
 #include "progress/character_data.h"
 
@@ -135,6 +136,14 @@ mir::Routine Player::Attack(float Time) {
 
 void Player::AttackWithWeapon() {
   if (mir::Animator* a = activeAnimator()) a->setTrigger("attack");
+}
+
+mir::StrikeCue Player::lastStrike() const {
+  const WeaponController* controller = weaponController.get();
+  const Weapon* held = controller != nullptr ? controller->selectedWeapon.get() : nullptr;
+  // Only the weapon in her own hands: a replaced heroine's controller already arms the next.
+  if (held == nullptr || held->object().parent() != &object()) return {};
+  return held->lastStrike();
 }
 
 void Player::SetMovement(mir::Vec2 newMovement, bool otherSide) {

@@ -62,7 +62,8 @@ class saveData : public mir::Component {
   /// Adopts a cloud record when it has at least as many played games as the live one (then
   /// saves); undecodable bytes change nothing and are reported as NotARecord.
   CloudLoad loadCloudData(std::span<const std::uint8_t> loadedData);
-  /// Writes the default catalogue into the live record unless the basic tutorial was closed.
+  /// Writes the default catalogue into the live record unless the basic tutorial was closed or
+  /// the record holds earned progress (`holdsEarnedProgress`), which is then used unchanged.
   void DefaultData();
 
   /// The save file: dataFolder/playerData.data.

@@ -217,7 +217,9 @@ class LayoutCheck {
                  dynamic_cast<const mir::Slider*>(&w) != nullptr) {
         parts.push_back({name, box, nullptr, &w, i});
       } else if (const auto* image = dynamic_cast<const mir::Image*>(&w)) {
-        if (image->colour().a > 0.3f) covers.push_back({name, box, nullptr, &w, i});
+        // A plain rectangle hides what it is drawn over (a picture may leave it seen).
+        if (image->picture().empty() && image->colour().a > 0.3f)
+          covers.push_back({name, box, nullptr, &w, i});
       }
     }
     const float overlayPixels = mir::SdlPainter::overlayPixels(size);

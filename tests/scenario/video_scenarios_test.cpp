@@ -125,6 +125,8 @@ TEST(VideoScenario, ARunThatShowsItsOwnVideosKeepsItsPresenter) {
     finish(true);
   });
   ASSERT_TRUE(run.boot());
+  run.seconds(0.05);                        // the menu's start steps show the tutorial
+  ASSERT_TRUE(run.click("TutorialClose"));  // the video offers are inert while it runs
   const int coins = run.record().TotalCoins;
   ASSERT_TRUE(run.click("FreeCoinsButton"));
   EXPECT_FALSE(run.shown(content::SponsorScreen::kName));

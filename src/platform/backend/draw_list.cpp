@@ -6,6 +6,7 @@
 #include "platform/backend/pose_memory.h"
 #include "platform/engine/engine.h"
 #include "platform/media/animator.h"
+#include "platform/media/fight_cue.h"
 #include "platform/media/meter.h"
 #include "platform/media/sprite.h"
 #include "platform/physics/rigidbody.h"
@@ -23,10 +24,14 @@ namespace {
 constexpr Colour kPanel{0.05f, 0.05f, 0.08f, 0.6f};
 /// The shade over what lies behind a modal dialog.
 constexpr Colour kModalShade{0.0f, 0.0f, 0.0f, 0.55f};
-/// How long the one-shot poses last, in game seconds.
+/// How long the one-shot poses last, in game seconds (a strike's swoosh lasts its pose).
 constexpr float kAttackSeconds = 0.32f;
 constexpr float kHurtSeconds = 0.3f;
 constexpr float kFlashSeconds = 0.18f;
+/// The part of the attack pose that raises the weapon before it comes down.
+constexpr float kDownswing = 0.35f;
+/// How far a hit knocks a picture back, in world units, at the moment it lands.
+constexpr float kKnockUnits = 0.15f;
 
 // True when the object or an ancestor is the body of a modal dialog (its first image).
 bool inModalDialog(const Object& object) {
@@ -81,17 +86,20 @@ void addText(DrawList& list, PixelRect rect, Colour colour, const std::string& t
   list.items.push_back(std::move(item));
 }
 
-// The pose of an animated picture from its parameters and recent triggers.
-void pose(const Engine& engine, const Object& o, const DrawOptions& options, DrawItem& item) {
+// The pose of an animated picture from its parameters, its fight cue and recent triggers.
+void pose(const Engine& engine, const Object& o, const Camera& camera, const DrawOptions& options,
+          DrawItem& item) {
   const float now = static_cast<float>(engine.clock().timeSeconds());
   item.facingLeft = o.mirrored();
   const Animator* anim = o.getInParents<Animator>();
   const RecentTriggers* recent =
       options.poses != nullptr && anim != nullptr ? options.poses->find(anim->object()) : nullptr;
   auto since = [&](double at) { return at < 0.0 ? 1e9f : now - static_cast<float>(at); };
+  // A moment that began this frame may read a hair in the future through float rounding.
+  auto within = [](float t, float seconds) { return t > -0.01f && t < seconds; };
   if (anim != nullptr && &anim->object() != &o) {
     // A held thing (a weapon) only follows its holder's strike.
-    if (recent != nullptr && since(recent->attack) < kAttackSeconds) {
+    if (recent != nullptr && within(since(recent->attack), kAttackSeconds)) {
       item.pose = Pose::Attack;
       item.poseTime = since(recent->attack);
     }
@@ -105,6 +113,25 @@ void pose(const Engine& engine, const Object& o, const DrawOptions& options, Dra
     item.poseTime = recent != nullptr ? std::min(since(recent->death), 100.0f) : 100.0f;
     return;
   }
+  // A fighter's blows and strikes come from its cue, which knows them without pose memory; the
+  // tell of a wind-up and the swoosh of a strike show whatever pose wins below.
+  const FightCue* cue = anim != nullptr ? o.get<FightCue>() : nullptr;
+  float blow = 1e9f;
+  float swing = 1e9f;
+  if (cue != nullptr) {
+    item.windUp = cue->windUpFraction();
+    blow = since(cue->lastBlowTime());
+    const StrikeCue strike = cue->lastStrike();
+    swing = since(strike.at);
+    if (within(swing, kAttackSeconds)) {
+      swing = std::max(swing, 0.0f);
+      item.strike = swing / kAttackSeconds;
+      const Vec3 from = camera.worldToScreen({strike.from.x, strike.from.y, 0.0f});
+      const Vec3 to = camera.worldToScreen({strike.to.x, strike.to.y, 0.0f});
+      item.strikeFrom = {from.x, from.y};
+      item.strikeTo = {to.x, to.y};
+    }
+  }
   if (recent != nullptr) {
     const float hurt = since(recent->hurt);
     if (hurt < kFlashSeconds) item.flash = 1.0f - hurt / kFlashSeconds;
@@ -113,6 +140,25 @@ void pose(const Engine& engine, const Object& o, const DrawOptions& options, Dra
       item.poseTime = hurt;
       return;
     }
+  }
+  if (cue != nullptr) {
+    if (within(blow, kAttackSeconds)) {
+      // The wind-up already raised the weapon: the blow plays the attack from its downswing.
+      item.pose = Pose::Attack;
+      item.poseTime = kAttackSeconds * kDownswing + std::max(blow, 0.0f) * (1.0f - kDownswing);
+      return;
+    }
+    if (item.windUp >= 0.0f) {
+      item.pose = Pose::WindUp;
+      item.poseTime = item.windUp;
+      return;
+    }
+    if (item.strike >= 0.0f) {
+      item.pose = Pose::Attack;
+      item.poseTime = swing;
+      return;
+    }
+  } else if (recent != nullptr) {
     const float attack = since(recent->attack);
     if (attack < kAttackSeconds) {
       item.pose = Pose::Attack;
@@ -175,7 +221,13 @@ void addSprites(const Engine& engine, const DrawOptions& options, DrawList& list
     item.colour = s->colour();
     item.picture = s->picture();
     item.inWorld = true;
-    pose(engine, o, options, item);
+    pose(engine, o, *camera, options, item);
+    if (item.pose == Pose::Hurt) {
+      // A hit knocks the picture back a little, away from where it faces, easing home.
+      const float left = 1.0f - std::clamp(item.poseTime / kHurtSeconds, 0.0f, 1.0f);
+      const float back = kKnockUnits * ppu * left * left;
+      item.rect.x += item.facingLeft ? back : -back;
+    }
     if (s->showsMeter() && item.pose != Pose::Dead)
       if (const Meter* m = o.get<Meter>()) item.meter = std::clamp(m->meterFraction(), 0.0f, 1.0f);
     list.items.push_back(std::move(item));

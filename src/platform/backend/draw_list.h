@@ -9,9 +9,11 @@
 // those of shown modal dialogs (see Image::setModal) after all others.
 //
 // A sprite with a picture name becomes a Picture item with its pose (from the object's animation
-// parameters and, when drawing keeps one, the times of its recent triggers); one without a
-// picture stays a rectangle of its colour. Widgets become styled items (panels, buttons with
-// their state, bars) that the painter draws in the game's look.
+// parameters, its fight cue and, when drawing keeps one, the times of its recent triggers); one
+// without a picture stays a rectangle of its colour. A fighter's cue (FightCue) gives its
+// wind-up, the moment its blow fell and the strike of its weapon, with no pose memory needed.
+// Widgets become styled items (panels, buttons with their state, bars) that the painter draws in
+// the game's look.
 
 #include <cstdint>
 #include <string>
@@ -28,8 +30,9 @@ class Engine;
 class Text;
 class PoseMemory;
 
-/// The drawn pose of a picture.
-enum class Pose { Idle, Walk, Jump, Fall, Attack, Hurt, Dead };
+/// The drawn pose of a picture. WindUp is a fighter gathering itself for a blow that has not
+/// fallen yet (its pose time is how far the wind-up has built, 0 to 1).
+enum class Pose { Idle, Walk, Jump, Fall, Attack, Hurt, Dead, WindUp };
 
 /// How a button looks now.
 enum class ButtonLook { Normal, Pressed, Inert, Focused };
@@ -65,6 +68,14 @@ struct DrawItem {
   std::string variant;
   /// Whether a two-state picture shows its "on" look (a passed checkpoint's raised flag).
   bool lit = false;
+  /// A fighter's coming blow: how far its wind-up has built (0 to 1), or negative for none.
+  /// The picture glows and a tell over it fills as it builds.
+  float windUp = -1.0f;
+  /// A weapon's strike: how far its swing has gone (0 to 1), or negative for none; the hit
+  /// line it sweeps to, in screen pixels (from the weapon to the end of its reach).
+  float strike = -1.0f;
+  Vec2 strikeFrom;
+  Vec2 strikeTo;
   /// Button items: their state.
   ButtonLook look = ButtonLook::Normal;
   /// Bar items: the filled fraction.

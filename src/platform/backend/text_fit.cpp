@@ -118,10 +118,10 @@ int wantedTextPixels(int fontSize, Vec2 screen) {
 }
 
 int readableTextPixels(int fontSize, Vec2 screen) {
-  // Two thirds of the authored size, and never under 9 pixels unless it was meant smaller.
+  // Two thirds of the authored size, and never under 8 pixels unless it was meant smaller.
   const int wanted = wantedTextPixels(fontSize, screen);
   return std::min(
-      wanted, std::max(9, static_cast<int>(std::floor(static_cast<float>(wanted) * 2.0f / 3.0f))));
+      wanted, std::max(8, static_cast<int>(std::floor(static_cast<float>(wanted) * 2.0f / 3.0f))));
 }
 
 }  // namespace mir

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -28,6 +29,17 @@ std::filesystem::path defaultDataFolder() {
 std::filesystem::path contentFolder() {
   if (const char* dir = std::getenv("MIRENDAL_CONTENT_DIR"); dir != nullptr && *dir != '\0')
     return dir;
+#ifdef MIR_INSTALLED_CONTENT
+  // An installed program: the content sits at a fixed place relative to the program itself
+  // (games/mirendal and share/mirendal), wherever the installation was unpacked.
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed =
+        (program.parent_path() / MIR_INSTALLED_CONTENT).lexically_normal();
+    if (std::filesystem::is_directory(installed / "levels", error)) return installed;
+  }
+#endif
 #ifdef MIR_SOURCE_DIR
   return std::filesystem::path(MIR_SOURCE_DIR) / "data";
 #else

@@ -10,7 +10,9 @@ namespace mir {
 /// The default persistent data folder: $XDG_DATA_HOME/mirendal, else ~/.local/share/mirendal.
 [[nodiscard]] std::filesystem::path defaultDataFolder();
 /// The folder of authored data (layout records, tables, settings): $MIRENDAL_CONTENT_DIR when
-/// set, else the data/ folder of the source tree the program was built from.
+/// set; else, for an installed program, share/mirendal beside the folder of the program
+/// (/proc/self/exe) when it holds the layout records; else the data/ folder of the source tree
+/// the program was built from.
 [[nodiscard]] std::filesystem::path contentFolder();
 /// Hands an address to the system's opener (xdg-open) without a shell; false when it could not
 /// be started. Only http(s) and mailto addresses are passed on.

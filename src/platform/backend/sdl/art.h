@@ -25,7 +25,14 @@ enum class Family {
   Gate,
   Weapon,
   CoinIcon,
-  KeyIcon
+  KeyIcon,
+  /// The choice screens' cards: a heroine or a weapon in its niche, and the marks of a card.
+  HeroinePortrait,
+  WeaponPortrait,
+  LockIcon,
+  CheckIcon,
+  SelectionFrame,
+  NamePlate
 };
 
 /// A picture name, understood.
@@ -37,8 +44,9 @@ struct PictureKind {
 };
 
 /// What `picture` names: "heroine/x", "enemy/E1X", "ground/sand/left", "background/dunes",
-/// "coin", "flag", "osiris/Brain", "gate", "weapon/w1x"; image names holding "coin", "key",
-/// "isis<tier>" or "weapons/w<kind><tier>" are icons and portraits.
+/// "coin", "flag", "osiris/Brain", "gate", "weapon/w1x"; "icon/lock", "icon/check",
+/// "icon/frame" and "icon/plate" are the marks and the name plate of a card; other image names
+/// holding "coin", "key", "isis<tier>" or "weapons/w<kind><tier>" are icons and portraits.
 [[nodiscard]] PictureKind classify(const std::string& picture);
 
 /// How far a picture's drawing reaches beyond its box, in fractions of the box's size.

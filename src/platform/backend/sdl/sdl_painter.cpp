@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <vector>
 
 #include "platform/backend/sdl/art.h"
@@ -20,6 +21,11 @@ constexpr int kMaxSide = 4096;
 constexpr Colour kGold{0.93f, 0.73f, 0.22f};
 constexpr Colour kGoldLight{0.99f, 0.88f, 0.50f};
 constexpr Colour kLapis{0.12f, 0.24f, 0.58f};
+constexpr Colour kCarnelian{0.85f, 0.16f, 0.10f};
+constexpr Colour kPapyrus{0.97f, 0.93f, 0.80f};
+constexpr float kPi = std::numbers::pi_v<float>;
+/// The part of a wind-up after which its tell beats: the blow is about to fall.
+constexpr float kClosingWindUp = 5.0f / 6.0f;
 
 Uint8 channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -41,6 +47,20 @@ SDL_FRect toSdl(const PixelRect& r) {
 
 int px(float v) {
   return static_cast<int>(std::lround(v));
+}
+
+SDL_Vertex vertex(Vec2 at, Colour colour) {
+  return {{at.x, at.y}, toSdl(colour), {0.0f, 0.0f}};
+}
+
+// Two triangles of the quad a-b-c-d (in order round its edge) into `out`, each corner coloured.
+void quad(std::vector<SDL_Vertex>& out, SDL_Vertex a, SDL_Vertex b, SDL_Vertex c, SDL_Vertex d) {
+  out.insert(out.end(), {a, b, c, a, c, d});
+}
+
+// How loudly a closing wind-up beats now (0 to 1), from the frame's game time.
+float beat(float time) {
+  return std::fabs(std::sin(time * kPi * 5.0f));
 }
 
 }  // namespace
@@ -316,14 +336,40 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
   if (p == nullptr || p->texture == nullptr) return;
   SDL_Texture* t = p->texture;
   SDL_Rect dst{px(x0), px(y0), w, h};
+  // An image's colour tints its picture (a card's locked portrait is drawn dimmed); sprites keep
+  // their pictures' own colours. The texture is shared, so the tint is undone after the copy.
+  const Colour tint = item.inWorld ? Colour::white() : item.colour;
+  const bool tinted = tint.r < 1.0f || tint.g < 1.0f || tint.b < 1.0f || tint.a < 1.0f;
+  if (tinted) {
+    SDL_SetTextureColorMod(t, channel(tint.r), channel(tint.g), channel(tint.b));
+    SDL_SetTextureAlphaMod(t, channel(tint.a));
+  }
   if (!item.inWorld && item.fill < 1.0f) {
     const int shown = px(static_cast<float>(w) * item.fill);
-    if (shown <= 0) return;
     const SDL_Rect src{0, 0, shown, h};
     dst.w = shown;
-    SDL_RenderCopy(renderer_, t, &src, &dst);
+    if (shown > 0) SDL_RenderCopy(renderer_, t, &src, &dst);
   } else {
     SDL_RenderCopy(renderer_, t, nullptr, &dst);
+  }
+  if (tinted) {
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+  }
+  if (item.windUp >= 0.0f) {
+    // A fighter winding up heats red, more as the blow nears, throbbing at the end.
+    const CachedPicture* glow = picture(key, w, h, false, render, 2, true);
+    if (SDL_Texture* white = glow != nullptr ? glow->texture : nullptr) {
+      const float u = std::clamp(item.windUp, 0.0f, 1.0f);
+      float strength = 0.12f + 0.5f * u * u;
+      if (u >= kClosingWindUp) strength *= 0.7f + 0.3f * beat(list.time);
+      SDL_SetTextureBlendMode(white, SDL_BLENDMODE_ADD);
+      SDL_SetTextureColorMod(white, 255, 70, 20);
+      SDL_SetTextureAlphaMod(white, channel(strength));
+      SDL_RenderCopy(renderer_, white, nullptr, &dst);
+      SDL_SetTextureColorMod(white, 255, 255, 255);
+      SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
+    }
   }
   if (item.flash > 0.0f) {
     const CachedPicture* flash = picture(key, w, h, false, render, 2, true);
@@ -333,6 +379,110 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
     }
   }
   if (item.meter >= 0.0f) paintMeter(item);
+}
+
+void SdlPainter::paintTell(const DrawList& list, const DrawItem& item) {
+  // A ring over the fighter's head whose arc fills clockwise from the top as the wind-up
+  // builds, gold turning to red, with a "!" in it that grows; full, it beats until the blow.
+  const float u = std::clamp(item.windUp, 0.0f, 1.0f);
+  const float k = std::max(1.0f, std::round(list.screen.y / 360.0f));
+  float r = std::clamp(item.rect.h * 0.2f, 8.0f * k, 44.0f * k);
+  const bool closing = u >= kClosingWindUp;
+  if (closing) r *= 1.0f + 0.12f * beat(list.time);
+  const Vec2 c{item.rect.x + item.rect.w * 0.5f, item.rect.y - item.rect.h * 0.3f - r};
+  auto at = [&](float turn, float radius) {
+    const float a = 2.0f * kPi * turn - 0.5f * kPi;  // from the top, clockwise on the screen
+    return Vec2{c.x + std::cos(a) * radius, c.y + std::sin(a) * radius};
+  };
+  constexpr int kSegments = 32;
+  const float inner = r * 0.7f;
+  const Colour backing{0.08f, 0.05f, 0.04f, 0.6f};
+  const Colour track = kGold.withAlpha(0.35f);
+  const Colour hot = art::mix(kGold, kCarnelian, u);
+  vertices_.clear();
+  for (int i = 0; i < kSegments; ++i) {
+    const float t0 = static_cast<float>(i) / kSegments;
+    const float t1 = static_cast<float>(i + 1) / kSegments;
+    vertices_.insert(vertices_.end(), {vertex(c, backing), vertex(at(t0, inner), backing),
+                                       vertex(at(t1, inner), backing)});
+    quad(vertices_, vertex(at(t0, r), track), vertex(at(t1, r), track),
+         vertex(at(t1, inner), track), vertex(at(t0, inner), track));
+  }
+  // The filled part of the ring: whole segments, the last one cut at the wind-up's fraction.
+  for (int i = 0; static_cast<float>(i) < u * kSegments; ++i) {
+    const float t0 = static_cast<float>(i) / kSegments;
+    const float t1 = std::min(u, static_cast<float>(i + 1) / kSegments);
+    quad(vertices_, vertex(at(t0, r * 1.04f), hot), vertex(at(t1, r * 1.04f), hot),
+         vertex(at(t1, inner * 0.96f), hot), vertex(at(t0, inner * 0.96f), hot));
+  }
+  // The "!": a bar and a dot, growing from half size to the ring's inside.
+  const float g = inner * (0.5f + 0.5f * u);
+  const Colour mark = (closing ? kCarnelian : kPapyrus).withAlpha(0.55f + 0.45f * u);
+  const float bw = g * 0.16f;
+  quad(vertices_, vertex({c.x - bw * 1.2f, c.y - g * 0.78f}, mark),
+       vertex({c.x + bw * 1.2f, c.y - g * 0.78f}, mark), vertex({c.x + bw, c.y + g * 0.28f}, mark),
+       vertex({c.x - bw, c.y + g * 0.28f}, mark));
+  quad(vertices_, vertex({c.x - bw, c.y + g * 0.48f}, mark),
+       vertex({c.x + bw, c.y + g * 0.48f}, mark),
+       vertex({c.x + bw, c.y + g * 0.48f + 2 * bw}, mark),
+       vertex({c.x - bw, c.y + g * 0.48f + 2 * bw}, mark));
+  SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
+                     nullptr, 0);
+}
+
+void SdlPainter::paintSwoosh(const DrawList& list, const DrawItem& item) {
+  // The swept arc of a strike: from above the weapon it sweeps forward and down through the end
+  // of the weapon's reach on the hit line, its head bright and its tail fading, and dies away
+  // as the swing ends.
+  const Vec2 from = item.strikeFrom;
+  const Vec2 line{item.strikeTo.x - from.x, item.strikeTo.y - from.y};
+  const float reach = line.length();
+  if (reach < 1.0f) return;
+  const Vec2 d{line.x / reach, line.y / reach};
+  const float unit = list.pixelsPerUnit > 0.0f ? list.pixelsPerUnit : reach;
+  const float lift = std::min(reach, 1.2f * unit) * 0.9f;  // the arc's height over the line
+  const float p = std::clamp(item.strike, 0.0f, 1.0f);
+  auto ease = [](float x) {
+    x = std::clamp(x, 0.0f, 1.0f);
+    return 1.0f - (1.0f - x) * (1.0f - x);
+  };
+  // The head follows the heroine's downswing (after she raises the weapon); the tail follows
+  // a little later, and the whole fades as the swing ends.
+  constexpr float kHigh = 1.4f;  // radians above the line where the sweep starts
+  constexpr float kLow = -0.3f;  // and below it where it ends
+  const float head = kHigh + (kLow - kHigh) * ease((p - 0.28f) / 0.47f);
+  const float tail = kHigh + (kLow - kHigh) * 0.85f * ease((p - 0.45f) / 0.55f);
+  const float fade = p < 0.75f ? 1.0f : 1.0f - (p - 0.75f) / 0.25f;
+  if (head >= tail) return;  // still raising the weapon
+  auto point = [&](float a) {
+    return Vec2{from.x + d.x * reach * std::cos(a),
+                from.y + d.y * reach * std::cos(a) - lift * std::sin(a)};
+  };
+  constexpr int kSteps = 16;
+  auto sweep = [&](float thickness, Colour colour) {
+    vertices_.clear();
+    SDL_Vertex lastOut{};
+    SDL_Vertex lastIn{};
+    for (int i = 0; i <= kSteps; ++i) {
+      const float s = static_cast<float>(i) / kSteps;  // 0 at the tail, 1 at the head
+      const Vec2 out = point(tail + (head - tail) * s);
+      const Vec2 toward{from.x - out.x, from.y - out.y};
+      const float dist = std::max(toward.length(), 1.0f);
+      const float w = std::min(thickness * (0.15f + 0.85f * s), dist * 0.8f);
+      const Vec2 in{out.x + toward.x / dist * w, out.y + toward.y / dist * w};
+      const Colour c = colour.withAlpha(colour.a * s * fade);
+      const SDL_Vertex vo = vertex(out, c);
+      const SDL_Vertex vi = vertex(in, c);
+      if (i > 0) quad(vertices_, lastOut, vo, vi, lastIn);
+      lastOut = vo;
+      lastIn = vi;
+    }
+    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
+                       nullptr, 0);
+  };
+  const float thick = std::clamp(0.3f * reach, 4.0f, 0.5f * unit);
+  sweep(thick * 1.6f, kGoldLight.withAlpha(0.35f));
+  sweep(thick, kPapyrus.withAlpha(0.9f));
 }
 
 void SdlPainter::paintPanel(const DrawList& list, const DrawItem& item) {
@@ -457,7 +607,18 @@ void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
     backgroundRight_ = list.screen.x;
     paintBackground(list, backdrop, "pyramids");
   }
+  // The fight's marks go over the whole world and under the widgets.
+  std::vector<const DrawItem*> marks;
+  auto paintMarks = [&] {
+    for (const DrawItem* m : marks) {
+      if (m->windUp >= 0.0f) paintTell(list, *m);
+      if (m->strike >= 0.0f) paintSwoosh(list, *m);
+    }
+    marks.clear();
+  };
   for (const DrawItem& item : list.items) {
+    if (!item.inWorld && !marks.empty()) paintMarks();
+    if (item.inWorld && (item.windUp >= 0.0f || item.strike >= 0.0f)) marks.push_back(&item);
     const SDL_Color c = toSdl(item.colour);
     switch (item.kind) {
       case DrawItem::Kind::Fill: {
@@ -493,6 +654,7 @@ void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
         break;
     }
   }
+  paintMarks();
   if (!overlay.empty()) {
     DrawItem text;
     text.kind = DrawItem::Kind::Text;

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/backend/draw_list.h"
 #include "platform/backend/sdl/ttf_metrics.h"
@@ -73,6 +74,10 @@ class SdlPainter {
   void paintButton(const DrawItem& item, float scale);
   void paintBar(const DrawList& list, const DrawItem& item);
   void paintMeter(const DrawItem& item);
+  /// The fight's marks over the world, drawn after every picture so nothing hides them: the
+  /// tell that fills over a fighter during its wind-up, the swoosh of a strike along its reach.
+  void paintTell(const DrawList& list, const DrawItem& item);
+  void paintSwoosh(const DrawList& list, const DrawItem& item);
   void fill(float x, float y, float w, float h, Colour colour);
   /// The picture named `key` of `w` x `h` pixels, drawn by `draw` when not kept; null when it
   /// cannot be made. `white`: its white silhouette for hit flashes (kept as `key` + "#white").
@@ -88,8 +93,9 @@ class SdlPainter {
   std::map<TextKey, CachedText> texts_;
   std::map<std::string, CachedPicture> pictures_;
   std::uint64_t paintCount_ = 0;
-  Vec2 screen_;                  // the screen size the kept pictures were drawn for
-  float backgroundLeft_ = 0.0f;  // the background tiles' reach in this paint
+  std::vector<SDL_Vertex> vertices_;  // the triangles of the fight's marks, reused
+  Vec2 screen_;                       // the screen size the kept pictures were drawn for
+  float backgroundLeft_ = 0.0f;       // the background tiles' reach in this paint
   float backgroundRight_ = 0.0f;
 };
 
