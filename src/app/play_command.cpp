@@ -222,6 +222,14 @@ SdlWindowConfig windowConfig(const Engine& engine, const PlayOptions& options) {
   return config;
 }
 
+// A screenshot is drawn at the size --geometry gives (1280x720 without it).
+void screenshotSize(HeadlessBackend& backend, const PlayOptions& options) {
+  int w = 0;
+  int h = 0;
+  if (parseGeometry(options.geometry, w, h))
+    backend.setScreenSize({static_cast<float>(w), static_cast<float>(h)});
+}
+
 // Writes the picture of the engine's frame; 0, or 1 when it cannot be written.
 int writeScreenshot(Engine& engine, const PlayOptions& options, const DrawOptions& draw) {
   std::string error;
@@ -242,6 +250,7 @@ int runMenuScreenshot(Engine& engine, const PlayOptions& options) {
   std::string error;
   if (!loadScript(options, limits, script, error)) return usageError(error);
   HeadlessBackend backend(engine);
+  screenshotSize(backend, options);
   content::PlaySession session(engine, backend);
   if (!session.reachMenu()) {
     std::cerr << "mirendal play: the menu scene did not come up\n";
@@ -261,6 +270,7 @@ int runScriptedLevelScreenshot(Engine& engine, const PlayOptions& options) {
   std::string error;
   if (!loadScript(options, limits, script, error)) return usageError(error);
   HeadlessBackend backend(engine);
+  screenshotSize(backend, options);
   content::PlaySession session(engine, backend);
   const int level = options.level >= 0 ? options.level : kDemoLevel;
   if (!session.reachMenu() || !session.enterLevel(level)) {
@@ -289,6 +299,7 @@ int runScreenshot(Engine& engine, const PlayOptions& options) {
   if (options.menu) return runMenuScreenshot(engine, options);
   if (!options.inputs.empty()) return runScriptedLevelScreenshot(engine, options);
   HeadlessBackend backend(engine);
+  screenshotSize(backend, options);
   startFirstScene(backend);
   enterLevelIfAsked(backend, options);
   // The poses of the pictures follow the triggers of every frame, as in the window.
@@ -465,7 +476,7 @@ Command addPlayCommand(CLI::App& app) {
   play->add_flag("--window", o.window, "open a window, not full screen")->excludes(full);
   play->add_option("--geometry", o.geometry,
                    "the window's size, WIDTHxHEIGHT (default: the size it had last time, "
-                   "kept in the data folder, or 1280x720)")
+                   "kept in the data folder, or 1280x720); with --screenshot the picture's")
       ->check(geometryChoice());
   play->add_flag("--disable-sound", o.disableSound,
                  "no sound effects in this run (the saved sound switch stays as it is)");
