@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,15 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using Result = test_support::Finished;
 
 std::string slurp(const fs::path& file) {
   std::ifstream in(file);
@@ -50,13 +47,10 @@ class PlayCommand : public ::testing::Test {
   /// Runs `mirendal play --headless` with `arguments` and the data folder `data` (a folder
   /// of its own under the test's folder).
   Result play(const std::string& arguments, const std::string& data = "data") const {
-    const std::string line = "'" + binary + "' play --headless --data-dir '" +
-                             (folder / data).string() + "' " + arguments + " >'" +
-                             (folder / "out.txt").string() + "' 2>'" +
-                             (folder / "err.txt").string() + "'";
-    const int status = std::system(line.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(folder / "out.txt"),
-            slurp(folder / "err.txt")};
+    std::vector<std::string> args = {binary, "play", "--headless", "--data-dir",
+                                     (folder / data).string()};
+    for (std::string& word : test_support::words(arguments)) args.push_back(std::move(word));
+    return test_support::run(args);
   }
   /// A new script file holding `text`, quoted for the shell.
   std::string script(const std::string& text) {
