@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/data_folder.h"
 #include "app/options.h"
 #include "platform/clients/link_handover.h"
 #include "platform/engine/files.h"
@@ -44,6 +45,12 @@ int runOpen(const OpenOptions& options) {
   if (LinkHandover::send(LinkHandover::socketPath(folder), options.url)) {
     std::cerr << "mirendal open: handed the link to the running game\n";
     return 0;
+  }
+  // A game that takes no links (a headless run) holds the folder: a second is not started.
+  if (DataFolderLock::held(folder)) {
+    std::cerr << "mirendal open: a game runs on the data folder " << folder.string()
+              << " but takes no links; the link is not handed over\n";
+    return 2;
   }
   // No game runs: start one with the link (without a shell; the link is one argument).
   std::vector<std::string> words = {"mirendal", "play", "--open-link", options.url};

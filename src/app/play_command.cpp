@@ -345,6 +345,36 @@ CLI::Validator servicesChoice() {
       "local|URL");
 }
 
+// The run itself, in the way the options ask: a screenshot, headless, or in a window.
+int runGame(Engine& engine, const PlayOptions& options) {
+  std::string error;
+  if (!options.screenshot.empty()) return runScreenshot(engine, options);
+  if (options.headless) return runHeadless(engine, options);
+  if (!hasDisplay()) {
+    std::cerr << "mirendal play: no display: running the headless demo\n";
+    return runHeadless(engine, options);
+  }
+  std::unique_ptr<SdlBackend> window =
+      SdlBackend::open(engine, windowConfig(engine, options), error);
+  if (!window) {
+    std::cerr << "mirendal play: cannot open the window (" << error
+              << "): running the headless demo\n";
+    return runHeadless(engine, options);
+  }
+  const std::unique_ptr<LinkHandover> handover = listenForLinks(engine);
+  RunRecording recording(engine, *window, options.level, true, options.recordDemo);
+  startFirstScene(*window);
+  enterLevelIfAsked(*window, options);
+  window->run({options.frames, options.seconds});
+  const bool kept = recording.finish(error);
+  engine.quit();
+  if (!kept) {
+    std::cerr << "mirendal play: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 int runPlay(const PlayOptions& options) {
   if (options.frames >= 0 && options.seconds > 0.0)
     return usageError("give --frames or --seconds, not both");
@@ -375,36 +405,21 @@ int runPlay(const PlayOptions& options) {
       options.dataDir.empty() ? defaultDataFolder() : std::filesystem::path(options.dataDir);
   if (!checkDataFolder(config.dataFolder, error) || !checkContentFolder(error))
     return usageError(error);
+  // Held to the end of the run: a second game on this folder is refused.
+  const std::unique_ptr<DataFolderLock> lock = DataFolderLock::take(config.dataFolder, error);
+  if (!lock) return usageError(error);
   installQuitSignalHandlers();
   Engine engine(config);
   installServices(engine, options);
   content::registerGameScenes(engine);
 
-  if (!options.screenshot.empty()) return runScreenshot(engine, options);
-  if (options.headless) return runHeadless(engine, options);
-  if (!hasDisplay()) {
-    std::cerr << "mirendal play: no display: running the headless demo\n";
-    return runHeadless(engine, options);
+  const int code = runGame(engine, options);
+  // A run whose progress did not reach the save file does not end as a success.
+  if (const std::string unsaved = unsavedProgressLine(engine); !unsaved.empty()) {
+    std::cerr << "mirendal play: " << unsaved << "\n";
+    return code == 0 ? 1 : code;
   }
-  std::unique_ptr<SdlBackend> window =
-      SdlBackend::open(engine, windowConfig(engine, options), error);
-  if (!window) {
-    std::cerr << "mirendal play: cannot open the window (" << error
-              << "): running the headless demo\n";
-    return runHeadless(engine, options);
-  }
-  const std::unique_ptr<LinkHandover> handover = listenForLinks(engine);
-  RunRecording recording(engine, *window, options.level, true, options.recordDemo);
-  startFirstScene(*window);
-  enterLevelIfAsked(*window, options);
-  window->run({options.frames, options.seconds});
-  const bool kept = recording.finish(error);
-  engine.quit();
-  if (!kept) {
-    std::cerr << "mirendal play: " << error << "\n";
-    return 1;
-  }
-  return 0;
+  return code;
 }
 
 }  // namespace
@@ -439,7 +454,7 @@ Command addPlayCommand(CLI::App& app) {
                    "draw one frame (after --frames N frames, default 1) into a PNG, offscreen, "
                    "no display needed, then exit; --inputs plays a script first (with --menu "
                    "in the menus, otherwise in the level)")
-      ->check(pathName());
+      ->check(outputFile());
   play->add_option("--services", o.services,
                    "the online services: \"local\" (in-process stand-ins, no network; analytics "
                    "events wait in the data folder) or the game server's address, "
@@ -462,7 +477,7 @@ Command addPlayCommand(CLI::App& app) {
   play->add_flag("--show-fps", o.showFps, "show frames per second and the frame time");
   play->add_option("--record-demo", o.recordDemo,
                    "write the run to FILE as a replay (window or headless; see below)")
-      ->check(pathName());
+      ->check(outputFile());
   CLI::Option* playDemo =
       play->add_option("--play-demo", o.playDemo,
                        "play the replay in FILE back, in the window or --headless")

@@ -4,10 +4,12 @@
 
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <system_error>
 #include <utility>
 
+#include "app/data_folder.h"
 #include "content/game_scenes.h"
 #include "content/play_session.h"
 #include "platform/backend/headless/headless_backend.h"
@@ -127,6 +129,10 @@ int playDemo(const DemoPlayback& playback) {
     folder = scratch.path();
   }
   std::error_code ec;
+  // A data folder given is the player's: no other game may use it while the replay plays.
+  std::unique_ptr<DataFolderLock> lock;
+  if (!playback.dataDir.empty() && !(lock = DataFolderLock::take(folder, error)))
+    return refuse(error);
   // The replay brings the save it started from; a folder that holds a save is refused rather
   // than replaced, so a player's progress is never lost to a playback.
   if (fs::exists(folder / kSaveName, ec))

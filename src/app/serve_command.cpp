@@ -237,7 +237,7 @@ Command addStatsCommand(CLI::App& app) {
                   "FILE whose first line is the admin token")
       ->required()
       ->check(pathName());
-  cmd->add_option("--png", o.png, "also draw the funnel into this PNG file")->check(pathName());
+  cmd->add_option("--png", o.png, "also draw the funnel into this PNG file")->check(outputFile());
   return {cmd, [options] { return stats(*options); }};
 }
 

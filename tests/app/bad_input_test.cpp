@@ -232,9 +232,10 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(data)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
-  // The good run's analytics events wait in their queue file beside the save, and its last
-  // attempt's replay in its folder.
-  EXPECT_EQ(names, (std::vector<std::string>{"analytics_queue.jsonl", "playerData.data", "replays"}));
+  // The good run's analytics events wait in their queue file beside the save and the lock
+  // file of the folder, and its last attempt's replay in its folder.
+  EXPECT_EQ(names, (std::vector<std::string>{"analytics_queue.jsonl", "mirendal.lock",
+                                             "playerData.data", "replays"}));
   EXPECT_EQ(std::distance(fs::directory_iterator(data / "replays"), fs::directory_iterator()), 1);
 }
 
