@@ -160,4 +160,42 @@ TEST_F(DataFolder, ARunWhoseProgressCouldNotBeSavedEndsWithALineAndExitOne) {
   }
 }
 
+TEST_F(DataFolder, ATokenFileThatIsNotARegularFileIsRefusedAtOnce) {
+  const fs::path fifo = folder / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& file : {std::string("/dev/zero"), fifo.string(), folder.string()}) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--db",
+                                   "sqlite:" + (folder / "server.db").string()},
+          std::vector<std::string>{"stats", "--server", "http://127.0.0.1:1"}}) {
+      SCOPED_TRACE(command[0] + " --admin-token-file " + file);
+      std::vector<std::string> args = command;
+      args.insert(args.end(), {"--admin-token-file", file});
+      const Finished r = mirendal(args);  // /dev/zero was read without end, a pipe blocked
+      EXPECT_EQ(r.exitCode, 2) << r.err;
+      EXPECT_NE(r.err.find("the token file " + file + " is "), std::string::npos) << r.err;
+    }
+  }
+}
+
+TEST_F(DataFolder, AQueueFileThatIsAPipeOrADeviceNeitherHangsNorStopsTheGame) {
+  for (const char* kind : {"pipe", "link to /dev/zero"}) {
+    SCOPED_TRACE(kind);
+    const fs::path data = folder / kind;
+    fs::create_directories(data);
+    const fs::path queue = data / "analytics_queue.jsonl";
+    if (std::string(kind) == "pipe")
+      ASSERT_EQ(::mkfifo(queue.c_str(), 0600), 0);
+    else
+      fs::create_symlink("/dev/zero", queue);
+    const Finished r =
+        mirendal({"play", "--headless", "--frames", "30", "--data-dir", data.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("analytics queue: " + queue.string() + " is not a regular file"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(queue)));
+  }
+}
+
 }  // namespace

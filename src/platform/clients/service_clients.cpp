@@ -95,6 +95,8 @@ void ServiceClients::settleOnQuit(Engine& engine) {
 }
 
 ServiceClients& ServiceClients::install(Engine& engine, std::unique_ptr<ServiceClients> clients) {
+  if (clients->analyticsQueue && !clients->analyticsQueue->fileProblem().empty())
+    engine.log().write("analytics queue: " + clients->analyticsQueue->fileProblem());
   return engine.installService(std::move(clients));
 }
 
