@@ -11,6 +11,7 @@
 
 #include "app/data_folder.h"
 #include "content/game_scenes.h"
+#include "content/level_templates.h"
 #include "content/play_session.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
@@ -121,6 +122,18 @@ int playDemo(const DemoPlayback& playback) {
   std::string error;
   if (!readReplayFile(playback.file, replay, error)) return refuse(error);
   if (!checkReplayVersion(replay, error)) return refuse(playback.file.string() + ": " + error);
+  // The codec reads any whole number; only the game's levels are played.
+  const auto levelOk = [](int level) { return level >= 1 && level <= content::kLevelCount; };
+  if (replay.level != -1 && !levelOk(replay.level))
+    return refuse(playback.file.string() + ": \"level\" " + std::to_string(replay.level) +
+                  " is not a level of the game (1 to " + std::to_string(content::kLevelCount) +
+                  ") nor -1");
+  for (const ReplayEvent& e : replay.events)
+    if (e.kind == ReplayEvent::Kind::Level && !levelOk(e.level))
+      return refuse(playback.file.string() + ": the level event of frame " +
+                    std::to_string(e.frame) + " starts level " + std::to_string(e.level) +
+                    ", not a level of the game (1 to " + std::to_string(content::kLevelCount) +
+                    ")");
 
   ScratchFolder scratch;
   fs::path folder = playback.dataDir;

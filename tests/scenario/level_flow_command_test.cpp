@@ -251,6 +251,22 @@ TEST_F(PlayCommand, ReplaysOfAnotherVersionAndBrokenReplaysAreRefused) {
   std::ofstream(folder / "old.replay") << text;
   std::ofstream(folder / "cut.replay") << slurp(demo).substr(0, 200);
   fs::create_directory(folder / "folder.replay");
+  // Levels out of the game's range, in the level event or in the header.
+  // `from` up to the next comma becomes `to`.
+  const auto edited = [&](const std::string& file, const std::string& from, const std::string& to) {
+    std::string copy = slurp(demo);
+    const std::size_t at = copy.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    copy.replace(at, copy.find_first_of(",]", at + from.size()) - at, to);
+    std::ofstream(folder / file) << copy;
+  };
+  const std::string levelEvent = "\"level\",";
+  edited("event-min.replay", levelEvent, "\"level\",-2147483648");
+  edited("event-0.replay", levelEvent, "\"level\",0");
+  edited("event-26.replay", levelEvent, "\"level\",26");
+  edited("event-999.replay", levelEvent, "\"level\",999");
+  edited("header-0.replay", "\"level\":", "\"level\":0");
+  edited("header-26.replay", "\"level\":", "\"level\":26");
 
   struct Case {
     const char* file;
@@ -261,6 +277,12 @@ TEST_F(PlayCommand, ReplaysOfAnotherVersionAndBrokenReplaysAreRefused) {
       {"cut.replay", "not a Mirendal replay"},
       {"folder.replay", "not a regular file"},
       {"missing.replay", "no such file"},
+      {"event-min.replay", "starts level -2147483648, not a level of the game"},
+      {"event-0.replay", "starts level 0, not a level of the game"},
+      {"event-26.replay", "starts level 26, not a level of the game"},
+      {"event-999.replay", "starts level 999, not a level of the game"},
+      {"header-0.replay", "\"level\" 0 is not a level of the game"},
+      {"header-26.replay", "\"level\" 26 is not a level of the game"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
