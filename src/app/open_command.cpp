@@ -2,11 +2,15 @@
 // The desktop entry of the game's URL scheme (data/desktop/mirendal.desktop) runs it.
 
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/commands.h"
@@ -65,6 +69,22 @@ int runOpen(const OpenOptions& options) {
   if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) {
     std::cerr << "mirendal open: cannot start the game\n";
     return 1;
+  }
+  // The game is under way once it holds its data folder; one that ends first (a data folder
+  // it cannot use, a broken installation) has said why, and its exit code is passed on.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) {
+      const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      if (code == 0) break;
+      std::cerr << "mirendal open: the game started with the link ended with exit " << code << "\n";
+      return code;
+    }
+    if (ended < 0 && errno != EINTR) break;
+    if (DataFolderLock::held(folder)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   std::cerr << "mirendal open: started the game with the link\n";
   return 0;

@@ -330,8 +330,10 @@ void installServices(Engine& engine, const PlayOptions& options) {
 std::unique_ptr<LinkHandover> listenForLinks(Engine& engine) {
   auto* links = dynamic_cast<LocalDeepLinks*>(ServiceClients::of(engine).deepLinks.get());
   if (links == nullptr || engine.dataFolder().empty()) return nullptr;
-  return std::make_unique<LinkHandover>(LinkHandover::socketPath(engine.dataFolder()), "mirendal",
-                                        [links](const std::string& url) { links->receive(url); });
+  return std::make_unique<LinkHandover>(
+      LinkHandover::socketPath(engine.dataFolder()), "mirendal",
+      [links](const std::string& url) { links->receive(url); },
+      [&log = engine.log()](const std::string& line) { log.write(line); });
 }
 
 // "local" or an http(s) server address.

@@ -198,4 +198,15 @@ TEST_F(DataFolder, AQueueFileThatIsAPipeOrADeviceNeitherHangsNorStopsTheGame) {
   }
 }
 
+TEST_F(DataFolder, OpenReportsAGameThatItStartedAndThatEndedAtOnce) {
+  const fs::path plain = folder / "plain-file";
+  writeAll(plain, "x");
+  const Finished r = mirendal({"open", "mirendal:level/3", "--data-dir", plain.string()});
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_NE(r.err.find("mirendal open: the game started with the link ended with exit 2"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("started the game with the link"), std::string::npos) << r.err;
+}
+
 }  // namespace
