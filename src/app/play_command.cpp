@@ -21,6 +21,7 @@
 #include "platform/clients/local_push.h"
 #include "platform/clients/service_clients.h"
 #include "platform/clients/services_setting.h"
+#include "platform/codec/utf8.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
 #include "progress/save_data.h"
@@ -272,7 +273,7 @@ int runScriptedLevelScreenshot(Engine& engine, const PlayOptions& options) {
     while (next < script.size() && script[next].time <= session.levelSeconds() + 1e-9)
       if (!session.apply(script[next++]))
         std::cerr << "mirendal play: no button for the scripted action '"
-                  << script[next - 1].control << "'\n";
+                  << printableExcerpt(script[next - 1].control) << "'\n";
     const bool goOn = session.step();
     poses.observe(engine);
     if (!goOn) break;
