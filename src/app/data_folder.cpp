@@ -8,7 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <vector>
 
+#include "content/level_templates.h"
+#include "level/layout_record_check.h"
+#include "level/layout_record_file.h"
+#include "platform/clients/services_setting.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
 #include "progress/save_data.h"
@@ -73,6 +78,27 @@ bool checkContentFolder(std::string& error) {
             " has no levels folder (MIRENDAL_CONTENT_DIR names another)";
     return false;
   }
+  // Every level's layout record, checked as `levels check` checks it: a level that cannot be
+  // built would otherwise end the run half-way.
+  for (int L = 1; L <= content::kLevelCount; ++L) {
+    const fs::path file = level::layoutRecordPath(folder / "levels", L);
+    level::LayoutFile record;
+    std::string why;
+    if (!level::readLayoutRecordFile(file, record, why)) {
+      error = "the layout record " + why;
+      return false;
+    }
+    std::vector<std::string> problems;
+    if (record.levelNumber != L)
+      problems.push_back("levelNumber " + std::to_string(record.levelNumber) +
+                         " does not match the file name");
+    for (std::string& line : level::checkLayoutRecord(*record.record, L))
+      problems.push_back(std::move(line));
+    if (!problems.empty()) {
+      error = "the layout record " + file.string() + ": " + problems.front();
+      return false;
+    }
+  }
   constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
   for (const char* name : {"services.json", "store.json", "vantry_ids.json"}) {
     const fs::path file = folder / "settings" / name;
@@ -86,6 +112,14 @@ bool checkContentFolder(std::string& error) {
       error = "the settings file " + file.string() + " is not a JSON object";
       return false;
     }
+  }
+  // A value of the services setting the game would set aside (with a warning) stops the run.
+  std::string warning;
+  ServicesSetting::read(folder / "settings" / "services.json", warning);
+  if (!warning.empty()) {
+    error =
+        "the settings file " + (folder / "settings" / "services.json").string() + ": " + warning;
+    return false;
   }
   return true;
 }
