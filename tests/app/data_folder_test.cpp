@@ -158,6 +158,26 @@ TEST_F(DataFolder, ARunWhoseProgressCouldNotBeSavedEndsWithALineAndExitOne) {
     EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << r.err;
     EXPECT_EQ(readAll(data / "playerData.data"), "the only copy");
   }
+
+  // A disk too full for the save (a limit on the size of written files stands in for it).
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"play", "--headless", "--frames", "30"},
+        std::vector<std::string>{"bot", "--level", "1"}}) {
+    SCOPED_TRACE(command[0] + " on a full disk");
+    std::vector<std::string> args = command;
+    const fs::path full = folder / ("full-" + command[0]);
+    args.insert(args.begin(), mirendalBinary());
+    args.insert(args.end(), {"--data-dir", full.string()});
+    test_support::ChildSetup setup;
+    setup.fileSizeLimit = 1024;  // the save is a few kilobytes
+    const Finished r = run(args, setup);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(
+        r.err.find("mirendal " + command[0] + ": the progress of this run could not be saved ("),
+        std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(full / "playerData.data"));
+  }
 }
 
 TEST_F(DataFolder, ATokenFileThatIsNotARegularFileIsRefusedAtOnce) {
