@@ -7,6 +7,7 @@
 
 #include "content/level_templates.h"
 #include "content/loading_canvas.h"
+#include "content/options_screen.h"
 #include "content/play_scene.h"
 #include "content/play_templates.h"
 #include "content/ui_kit.h"
@@ -215,7 +216,13 @@ void buildFlowScreens(mir::Engine& engine, LevelManager& manager) {
       },
       36);
   restartAndMap(engine, pause, lm, -120);
-  soundSwitches(engine, pause, buildLevelAudio(engine));
+  audioManager& audio = buildLevelAudio(engine);
+  soundSwitches(engine, pause, audio);
+  mir::Object& options = buildOptionsScreen(engine, &pause, &audio);
+  const mir::Ref<mir::Object> optionsRef = &options;
+  ui::button(
+      engine, "OptionsButton", &pause, "Options", ui::at(0.5f, 0.5f, 0, -205, 220, 56),
+      [optionsRef] { mir::setActive(optionsRef, true); }, 26);
   manager.PausePanel = &pause;
 
   mir::Object& won = screen(engine, "WonPanel", root, "Level complete");

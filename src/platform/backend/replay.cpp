@@ -11,6 +11,7 @@
 
 #include "platform/backend/backend.h"
 #include "platform/backend/quit_signals.h"
+#include "platform/backend/settings.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
 #include "platform/ui/button.h"
@@ -46,6 +47,7 @@ constexpr KindName kKinds[] = {
     {ReplayEvent::Kind::FocusLost, "focusLost"},
     {ReplayEvent::Kind::Screen, "screen"},
     {ReplayEvent::Kind::Level, "level"},
+    {ReplayEvent::Kind::Caught, "caught"},
 };
 
 std::string_view kindName(ReplayEvent::Kind kind) {
@@ -157,6 +159,10 @@ bool readEvent(const json& j, std::uint64_t frames, ReplayEvent& out, std::strin
       want = 4;
       ok = text(2, out.name) && !out.name.empty() && text(3, out.text);
       break;
+    case ReplayEvent::Kind::Caught:
+      want = 4;
+      ok = text(2, out.name) && (out.name == "key" || out.name == "pad") && text(3, out.text);
+      break;
     case ReplayEvent::Kind::FocusLost:
       ok = true;
       break;
@@ -204,6 +210,7 @@ std::string encodeReplay(const Replay& r) {
         item.push_back(e.name);
         break;
       case ReplayEvent::Kind::Text:
+      case ReplayEvent::Kind::Caught:
         item.push_back(e.name);
         item.push_back(e.text);
         break;
@@ -432,6 +439,14 @@ void ReplayRecorder::text(const Object& input, std::string typed) {
   add(std::move(e));
 }
 
+void ReplayRecorder::caught(Device device, const std::string& name) {
+  ReplayEvent e;
+  e.kind = ReplayEvent::Kind::Caught;
+  e.name = device == Device::Keyboard ? "key" : "pad";
+  e.text = name;
+  add(std::move(e));
+}
+
 void ReplayRecorder::erase(const Object& input) {
   ReplayEvent e;
   e.kind = ReplayEvent::Kind::Erase;
@@ -558,6 +573,13 @@ void ReplayPlayer::apply(const ReplayEvent& e) {
     case ReplayEvent::Kind::Level:
       if (startLevel_) startLevel_(e.level);
       break;
+    case ReplayEvent::Kind::Caught: {
+      Settings* settings = &Settings::of(engine);
+      const Device device = e.name == "key" ? Device::Keyboard : Device::Controller;
+      std::string name = e.text;
+      engine.postInput([settings, device, name] { settings->deliver(device, name); });
+      break;
+    }
   }
 }
 

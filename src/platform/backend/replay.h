@@ -16,7 +16,9 @@
 //    "events": [[frame, "key", "left", true], [frame, "press", "Canvas/JumpButton"],
 //               [frame, "release", path], [frame, "click", path], [frame, "text", path, "ab"],
 //               [frame, "erase", path], [frame, "focusLost"], [frame, "screen", w, h],
-//               [frame, "level", 25], ...]}
+//               [frame, "level", 25], [frame, "caught", "key" | "pad", "K"], ...]}
+// A "caught" event is a key or controller button the options screen took for a binding; every
+// other key reaches the game as its logical key, so a replay does not depend on the bindings.
 // Frames count from the engine's first frame; an event with frame F runs in the input phase of
 // frame F (frames 0, 1, ...). Buttons and text inputs are named by their object's path.
 
@@ -30,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backend/bindings.h"
 #include "platform/backend/input.h"
 #include "platform/engine/math.h"
 
@@ -47,13 +50,14 @@ inline constexpr std::size_t kMaxReplayBytes = 64u * 1024u * 1024u;
 
 /// One input event of a replay.
 struct ReplayEvent {
-  enum class Kind { Key, Press, Release, Click, Text, Erase, FocusLost, Screen, Level };
+  enum class Kind { Key, Press, Release, Click, Text, Erase, FocusLost, Screen, Level, Caught };
   /// The frame whose input phase it runs in.
   std::uint64_t frame = 0;
   Kind kind = Kind::Key;
-  /// Key: the key's name; Press, Release, Click, Text, Erase: the object's path.
+  /// Key: the key's name; Press, Release, Click, Text, Erase: the object's path; Caught: "key"
+  /// or "pad".
   std::string name;
-  /// Text: the typed text.
+  /// Text: the typed text; Caught: the key's or button's name.
   std::string text;
   /// Key: down (true) or up.
   bool down = false;
@@ -125,6 +129,8 @@ class ReplayRecorder {
   void button(ReplayEvent::Kind kind, const Object& object);
   void text(const Object& input, std::string typed);
   void erase(const Object& input);
+  /// The options screen took `name` of `device` for a binding.
+  void caught(Device device, const std::string& name);
   void focusLost();
   void screen(Vec2 size);
   /// The command started level `level` before the next frame.

@@ -106,9 +106,11 @@ void SdlSound::limit(void* self, Uint8* stream, int bytes) {
   sound.limiter_->process(reinterpret_cast<float*>(stream), frames, sound.channels_);
 }
 
-void SdlSound::setVolume(int channel, const std::string& name, float volume) {
-  const float level =
-      std::clamp(volume, 0.0f, 1.0f) * (synth::isMusic(name) ? mix::kMusicLevel : 1.0f);
+void SdlSound::setVolume(int channel, const std::string& name, float volume) const {
+  const bool music = synth::isMusic(name);
+  const std::function<float()>& player = music ? switches_.musicVolume : switches_.effectsVolume;
+  const float chosen = player ? std::clamp(player(), 0.0f, 1.0f) : 1.0f;
+  const float level = std::clamp(volume, 0.0f, 1.0f) * chosen * (music ? mix::kMusicLevel : 1.0f);
   Mix_Volume(channel, static_cast<int>(std::lround(level * MIX_MAX_VOLUME)));
 }
 
@@ -136,6 +138,12 @@ bool SdlSound::playing(const std::string& name) const {
   for (int ch = 0; ch < kChannels; ++ch)
     if (owns(ch, name)) return true;
   return false;
+}
+
+int SdlSound::mixerVolume(const std::string& name) const {
+  for (int ch = 0; ch < kChannels; ++ch)
+    if (owns(ch, name)) return Mix_Volume(ch, -1);
+  return -1;
 }
 
 float SdlSound::length(const std::string& name) const {
