@@ -218,11 +218,12 @@ void buildFlowScreens(mir::Engine& engine, LevelManager& manager) {
   restartAndMap(engine, pause, lm, -120);
   audioManager& audio = buildLevelAudio(engine);
   soundSwitches(engine, pause, audio);
-  mir::Object& options = buildOptionsScreen(engine, &pause, &audio);
-  const mir::Ref<mir::Object> optionsRef = &options;
-  ui::button(
-      engine, "OptionsButton", &pause, "Options", ui::at(0.5f, 0.5f, 0, -205, 220, 56),
-      [optionsRef] { mir::setActive(optionsRef, true); }, 26);
+  // The options button comes before the options, which are drawn over it.
+  mir::Button& openOptions = ui::button(engine, "OptionsButton", &pause, "Options",
+                                        ui::at(0.5f, 0.5f, 0, -205, 220, 56), {}, 26)
+                                 .button;
+  const mir::Ref<mir::Object> options = &buildOptionsScreen(engine, &pause, &audio);
+  openOptions.onClick().add([options] { mir::setActive(options, true); });
   manager.PausePanel = &pause;
 
   mir::Object& won = screen(engine, "WonPanel", root, "Level complete");

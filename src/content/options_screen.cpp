@@ -460,10 +460,11 @@ mir::Object& buildOptionsScreen(mir::Engine& engine, mir::Object* parent,
              kRows[3], &mir::PlayerSettings::touchOpacity, mir::kTouchOpacityMin,
              mir::kTouchOpacityMax, true);
 
-  mir::Object& controls = controlsScreen(engine, panel);
-  const ObjectRef controlsRef = &controls;
-  ui::button(engine, "ControlsButton", &panel, "Controls", centred(0, -262, 320, 64),
-             [controlsRef] { mir::setActive(controlsRef, true); });
+  // The button comes before the screen it opens, which is drawn over it.
+  mir::Button& open =
+      ui::button(engine, "ControlsButton", &panel, "Controls", centred(0, -262, 320, 64)).button;
+  const ObjectRef controls = &controlsScreen(engine, panel);
+  open.onClick().add([controls] { mir::setActive(controls, true); });
 
   view.refresh();
   panel.setActive(false);

@@ -451,3 +451,70 @@ TEST(DesktopWindowReplay, AWindowRunPlaysBackHeadlessToTheSameRecord) {
 }
 
 }  // namespace
+
+// The options screen in the window: a volume is heard at once (the mixer's channel of the
+// music), a window size and full screen reach the window at once, and the next start opens the
+// window as the options left it, with the volume in the mixer.
+TEST(DesktopWindowOptions, VolumesReachTheMixerAndTheNextStartOpensAsTheOptionsLeftIt) {
+  VirtualDisplay display;
+  ASSERT_FALSE(display.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", display.display().c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::filesystem::path folder = test::makeTempFolder("mirendal-window-options");
+  std::unique_ptr<mir::Engine> engine;
+  std::unique_ptr<mir::SdlBackend> window;
+  const auto start = [&] {
+    test::resetGameInstances();
+    engine = test::makeQuietEngine(folder);
+    content::registerGameScenes(*engine);
+    mir::SdlWindowConfig config;  // the remembered size and state
+    config.settingsFile = folder / "window.json";
+    std::string error;
+    window = mir::SdlBackend::open(*engine, config, error);
+    ASSERT_TRUE(window) << error;
+    engine->loadScene(0);
+    engine->frame(0.0);
+    ASSERT_TRUE(saveData::Instance);
+    saveData::Instance->mData.finishedBasicTutorial = true;
+    for (int i = 0; i < 600 && engine->activeSceneName() != content::kMenuScene; ++i)
+      ASSERT_TRUE(window->step());
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(window->step());
+  };
+  const auto click = [&](const std::string& name) {
+    mir::Object* o = engine->find(name);
+    ASSERT_NE(o, nullptr) << name << " is not shown";
+    const mir::Ref<mir::Button> button = o->get<mir::Button>();
+    engine->postInput([button] {
+      if (mir::Button* b = button.get()) b->click();
+    });
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(window->step());
+  };
+
+  start();
+  const int full = window->mixerVolume("music/menu");
+  ASSERT_GT(full, 0) << "the menu's music plays";
+  click("OptionsButton");
+  for (int i = 0; i < 5; ++i) click("MusicVolumeDown");
+  EXPECT_NEAR(window->mixerVolume("music/menu"), full / 2, 1) << "heard at once";
+  click("Size960x540");
+  EXPECT_EQ(window->windowSize(), (mir::Vec2{960.0f, 540.0f}));
+  EXPECT_EQ(engine->screenSize(), (mir::Vec2{960.0f, 540.0f}));
+  click("FullScreenButton");
+  EXPECT_TRUE(window->fullScreen());
+  EXPECT_EQ(window->windowSize(), (mir::Vec2{1280.0f, 800.0f})) << "the screen is 1280x800";
+  window.reset();
+  engine.reset();
+
+  start();
+  EXPECT_TRUE(window->fullScreen());
+  EXPECT_NEAR(window->mixerVolume("music/menu"), full / 2, 1);
+  click("OptionsButton");
+  click("FullScreenButton");
+  EXPECT_FALSE(window->fullScreen());
+  EXPECT_EQ(window->windowSize(), (mir::Vec2{960.0f, 540.0f})) << "the size the options chose";
+  window.reset();
+  engine.reset();
+  std::filesystem::remove_all(folder);
+}
