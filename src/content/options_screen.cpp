@@ -29,12 +29,12 @@ constexpr float kLeftColumn = -310.0f;
 constexpr float kRightColumn = 310.0f;
 constexpr std::array<float, 4> kRows = {165.0f, 55.0f, -55.0f, -165.0f};
 
-constexpr std::array<mir::Action, 5> kPlayActions = {
-    mir::Action::Left, mir::Action::Right, mir::Action::Jump, mir::Action::Attack,
-    mir::Action::Pause};
-constexpr std::array<mir::Action, 5> kMenuActions = {
-    mir::Action::MenuUp, mir::Action::MenuDown, mir::Action::MenuLeft, mir::Action::MenuRight,
-    mir::Action::Press};
+constexpr std::array<mir::Action, 5> kPlayActions = {mir::Action::Left, mir::Action::Right,
+                                                     mir::Action::Jump, mir::Action::Attack,
+                                                     mir::Action::Pause};
+constexpr std::array<mir::Action, 5> kMenuActions = {mir::Action::MenuUp, mir::Action::MenuDown,
+                                                     mir::Action::MenuLeft, mir::Action::MenuRight,
+                                                     mir::Action::Press};
 
 mir::ScreenRect centred(float dx, float dy, float w, float h) {
   return ui::at(0.5f, 0.5f, dx, dy, w, h);
@@ -150,8 +150,7 @@ class ControlsView : public mir::Component {
     const mir::Bindings& b = mir::Settings::of(engine()).bindings();
     for (const Slot& s : slots) {
       const auto a = static_cast<std::size_t>(s.action);
-      const std::string& name =
-          s.device == mir::Device::Keyboard ? b.keys[a][s.index] : b.pads[a];
+      const std::string& name = s.device == mir::Device::Keyboard ? b.keys[a][s.index] : b.pads[a];
       mir::setText(s.caption, slotCaption(s.device, name));
     }
   }
@@ -162,7 +161,7 @@ class ControlsView : public mir::Component {
     const bool keys = slot.device == mir::Device::Keyboard;
     mir::setText(catchText, std::string(keys ? "Press a key for " : "Press a button for ") +
                                 std::string(mir::actionLabel(slot.action)));
-    mir::setText(catchHint, keys ? "Escape cancels, Backspace clears" : "Back cancels");
+    mir::setText(catchHint, keys ? "Escape cancels, Backspace clears" : "Back or Escape cancels");
     mir::setActive(catchDialog, true);
     arm();
   }
@@ -258,9 +257,9 @@ void changeOptions(mir::Engine& engine, const std::function<void(mir::PlayerSett
 }
 
 /// A row of the options panel with a caption over a - button, a bar and a + button.
-void stepperRow(mir::Engine& engine, mir::Object& panel, OptionsView& view,
-                const std::string& name, const std::string& title, float x, float y,
-                int mir::PlayerSettings::*member, int low, int high, bool percent) {
+void stepperRow(mir::Engine& engine, mir::Object& panel, OptionsView& view, const std::string& name,
+                const std::string& title, float x, float y, int mir::PlayerSettings::*member,
+                int low, int high, bool percent) {
   mir::Text& caption =
       ui::label(engine, name + "Caption", &panel, title, 26, centred(x, y + 28, 560, 40));
   mir::Object& barObject = engine.createObject(name + "Bar", &panel);
@@ -270,9 +269,8 @@ void stepperRow(mir::Engine& engine, mir::Object& panel, OptionsView& view,
   mir::Engine* e = &engine;
   const auto step = [e, member, low, high](int by) {
     return [e, member, low, high, by] {
-      changeOptions(*e, [&](mir::PlayerSettings& v) {
-        v.*member = std::clamp(v.*member + by, low, high);
-      });
+      changeOptions(
+          *e, [&](mir::PlayerSettings& v) { v.*member = std::clamp(v.*member + by, low, high); });
     };
   };
   ui::button(engine, name + "Down", &panel, "-", centred(x - 220, y - 22, 80, 56), step(-kStep),
@@ -306,8 +304,7 @@ mir::Object& smallDialog(mir::Engine& engine, const std::string& name, mir::Obje
 
 mir::Object& controlsScreen(mir::Engine& engine, mir::Object& options) {
   mir::Object& panel = ui::modalPanel(engine, "ControlsPanel", &options, centred(0, 0, 1240, 640));
-  ui::label(engine, "Title", &panel, "Controls", 48, centred(0, 260, 700, 70))
-      .setColour(ui::kGold);
+  ui::label(engine, "Title", &panel, "Controls", 48, centred(0, 260, 700, 70)).setColour(ui::kGold);
   ControlsView& view = panel.add<ControlsView>();
   const mir::Ref<ControlsView> v = &view;
   const ObjectRef self = &panel;
@@ -317,15 +314,14 @@ mir::Object& controlsScreen(mir::Engine& engine, mir::Object& options) {
   const char* tabNames[2] = {"PlayControlsTab", "MenuControlsTab"};
   const char* tabTitles[2] = {"Play", "Menus"};
   for (std::size_t p = 0; p < 2; ++p)
-    view.tabCaptions[p] =
-        &ui::button(
-             engine, tabNames[p], &panel, tabTitles[p],
-             centred(p == 0 ? -130.0f : 130.0f, 185, 220, 56),
-             [v, p] {
-               if (ControlsView* c = v.get()) c->showPage(p);
-             },
-             28)
-             .caption;
+    view.tabCaptions[p] = &ui::button(
+                               engine, tabNames[p], &panel, tabTitles[p],
+                               centred(p == 0 ? -130.0f : 130.0f, 185, 220, 56),
+                               [v, p] {
+                                 if (ControlsView* c = v.get()) c->showPage(p);
+                               },
+                               28)
+                               .caption;
 
   const char* pageNames[2] = {"PlayControls", "MenuControls"};
   for (std::size_t p = 0; p < 2; ++p) {
@@ -415,16 +411,14 @@ mir::Object& buildOptionsScreen(mir::Engine& engine, mir::Object* parent,
              &mir::PlayerSettings::effectsVolume, 0, mir::kVolumeMax, false);
   rowCaption(engine, panel, "SwitchesCaption", "Sound and music", kLeftColumn, kRows[2]);
   // The record's switches, as the menu's and the pause screen's switches set them.
-  view.soundCaption = &toggle(engine, panel, "OptionsSoundButton", kLeftColumn - 145, kRows[2],
-                              270, [audio] {
-                                if (audioManager* a = audio.get())
-                                  a->UpdateSoundSetting(!a->soundEnabled);
-                              });
-  view.musicCaption = &toggle(engine, panel, "OptionsMusicButton", kLeftColumn + 145, kRows[2],
-                              270, [audio] {
-                                if (audioManager* a = audio.get())
-                                  a->UpdateMusicSetting(!a->musicEnabled);
-                              });
+  view.soundCaption =
+      &toggle(engine, panel, "OptionsSoundButton", kLeftColumn - 145, kRows[2], 270, [audio] {
+        if (audioManager* a = audio.get()) a->UpdateSoundSetting(!a->soundEnabled);
+      });
+  view.musicCaption =
+      &toggle(engine, panel, "OptionsMusicButton", kLeftColumn + 145, kRows[2], 270, [audio] {
+        if (audioManager* a = audio.get()) a->UpdateMusicSetting(!a->musicEnabled);
+      });
   rowCaption(engine, panel, "FpsCaption", "Frame counter", kLeftColumn, kRows[3]);
   view.fpsCaption = &toggle(engine, panel, "ShowFpsButton", kLeftColumn, kRows[3], 300, [e] {
     changeOptions(*e, [](mir::PlayerSettings& v) { v.showFps = !v.showFps; });
@@ -440,10 +434,10 @@ mir::Object& buildOptionsScreen(mir::Engine& engine, mir::Object* parent,
         settings.askWindow(wish);
       });
   rowCaption(engine, panel, "WindowSizeCaption", "Window size", kRightColumn, kRows[1]);
-  float x = kRightColumn - 222.0f;
+  float x = kRightColumn - 213.0f;
   for (const WindowSizePreset& preset : kWindowSizePresets) {
     const std::string size = std::to_string(preset.width) + "x" + std::to_string(preset.height);
-    mir::Text& caption = toggle(engine, panel, "Size" + size, x, kRows[1], 140, [e, preset] {
+    mir::Text& caption = toggle(engine, panel, "Size" + size, x, kRows[1], 136, [e, preset] {
       mir::WindowWish wish;
       wish.size = std::make_pair(preset.width, preset.height);
       wish.fullScreen = false;
@@ -452,13 +446,13 @@ mir::Object& buildOptionsScreen(mir::Engine& engine, mir::Object* parent,
     caption.setText(size);
     caption.setFontSize(22);
     view.sizes.emplace_back(&caption, preset);
-    x += 148.0f;
+    x += 142.0f;
   }
   stepperRow(engine, panel, view, "TouchSize", "Touch controls size", kRightColumn, kRows[2],
              &mir::PlayerSettings::touchSize, mir::kTouchSizeMin, mir::kTouchSizeMax, true);
-  stepperRow(engine, panel, view, "TouchOpacity", "Touch controls opacity", kRightColumn,
-             kRows[3], &mir::PlayerSettings::touchOpacity, mir::kTouchOpacityMin,
-             mir::kTouchOpacityMax, true);
+  stepperRow(engine, panel, view, "TouchOpacity", "Touch controls opacity", kRightColumn, kRows[3],
+             &mir::PlayerSettings::touchOpacity, mir::kTouchOpacityMin, mir::kTouchOpacityMax,
+             true);
 
   // The button comes before the screen it opens, which is drawn over it.
   mir::Button& open =

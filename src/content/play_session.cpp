@@ -247,8 +247,9 @@ std::string_view controlButton(std::string_view control) {
 
 bool PlaySession::apply(const InputAction& action) {
   // A physical key or controller button goes through the player's bindings.
-  for (const auto& [prefix, device] : {std::pair{std::string_view("key:"), mir::Device::Keyboard},
-                                       std::pair{std::string_view("pad:"), mir::Device::Controller}}) {
+  for (const auto& [prefix, device] :
+       {std::pair{std::string_view("key:"), mir::Device::Keyboard},
+        std::pair{std::string_view("pad:"), mir::Device::Controller}}) {
     if (action.control.rfind(prefix, 0) != 0) continue;
     std::string name = action.control.substr(prefix.size());
     std::replace(name.begin(), name.end(), '_', ' ');  // "key:Left_Shift" is "Left Shift"

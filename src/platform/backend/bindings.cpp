@@ -190,9 +190,7 @@ bool Bindings::fromJson(std::string_view text, Bindings& out, std::string& why) 
     why = "is not a JSON object";
     return false;
   }
-  const auto section = [&j](const char* name) {
-    return j.contains(name) ? &j[name] : nullptr;
-  };
+  const auto section = [&j](const char* name) { return j.contains(name) ? &j[name] : nullptr; };
   const nlohmann::json* keyPart = section("keys");
   const nlohmann::json* padPart = section("pads");
   if ((keyPart != nullptr && !keyPart->is_object()) ||

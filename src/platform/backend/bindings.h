@@ -25,7 +25,18 @@
 namespace mir {
 
 /// What a key or button can be bound to.
-enum class Action { Left, Right, Jump, Attack, Pause, MenuUp, MenuDown, MenuLeft, MenuRight, Press };
+enum class Action {
+  Left,
+  Right,
+  Jump,
+  Attack,
+  Pause,
+  MenuUp,
+  MenuDown,
+  MenuLeft,
+  MenuRight,
+  Press
+};
 
 inline constexpr std::size_t kActionCount = 10;
 /// Keyboard keys an action can have.
