@@ -38,7 +38,7 @@ struct PlayerSettings {
   /// Music and sound effects, 0 (silent) to 100.
   int musicVolume = kVolumeMax;
   int effectsVolume = kVolumeMax;
-  /// The frame counter in the top right corner.
+  /// The frame counter in the bottom left corner.
   bool showFps = false;
   /// The on-screen controls' size and opacity, in percent of the authored ones.
   int touchSize = 100;

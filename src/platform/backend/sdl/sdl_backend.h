@@ -61,7 +61,7 @@ struct SdlWindowConfig {
   std::filesystem::path fontPath = kDefaultFontPath;
   /// Frame pacing when the display does not synchronise presents, in seconds.
   double targetFrameSeconds = 1.0 / 60.0;
-  /// Shows frames per second and the frame time in the top right corner.
+  /// Shows frames per second and the frame time in the bottom left corner.
   bool showFps = false;
 
   /// Sound: off for the run, and the player's switches asked each frame (empty: on).
