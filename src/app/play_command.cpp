@@ -38,7 +38,9 @@ constexpr const char* kPlayAbout =
 constexpr const char* kPlayFooter =
     "The input script of a headless run (--inputs) has one action a line,\n"
     "'<seconds> <control> <press|release|click>', the control being left, right, jump,\n"
-    "attack, pause or the name of a button in the scene; '#' starts a comment; seconds count\n"
+    "attack, pause, the name of a button in the scene, or key:NAME or pad:NAME for a key or a\n"
+    "controller button through the data folder's controls (controls.json: key:K, pad:a,\n"
+    "key:Keypad_Enter); '#' starts a comment; seconds count\n"
     "from the level's start (from the menu's first frame with --menu). Without it the heroine\n"
     "walks right and attacks once a second (with --menu nothing is clicked).\n"
     "\n"

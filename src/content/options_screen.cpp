@@ -214,7 +214,13 @@ class ControlsView : public mir::Component {
     if (pending_.device == mir::Device::Keyboard && device == mir::Device::Keyboard &&
         mir::sameKey(name, "Backspace")) {
       mir::setActive(catchDialog, false);
-      bindPending("");
+      // An action keeps at least one key, so the keyboard never loses the menus or a move.
+      const auto& keys =
+          mir::Settings::of(engine()).bindings().keys[static_cast<std::size_t>(pending_.action)];
+      const auto others =
+          std::count_if(keys.begin(), keys.end(), [](const std::string& k) { return !k.empty(); }) -
+          (keys[pending_.index].empty() ? 0 : 1);
+      if (others > 0) bindPending("");
       return;
     }
     if (device != pending_.device) {  // a key while a button is asked for, or the other way
@@ -281,13 +287,14 @@ void stepperRow(mir::Engine& engine, mir::Object& panel, OptionsView& view, cons
                         percent});
 }
 
-/// A caption over one or two buttons; returns the buttons' captions.
+/// A button in the lower line of a row, its caption written by the view; returns the caption.
 mir::Text& toggle(mir::Engine& engine, mir::Object& panel, const std::string& name, float x,
                   float y, float w, std::function<void()> onClick) {
   return ui::button(engine, name, &panel, "", centred(x, y - 22, w, 56), std::move(onClick), 26)
       .caption;
 }
 
+/// The caption of a row, over its controls.
 void rowCaption(mir::Engine& engine, mir::Object& panel, const std::string& name,
                 const std::string& title, float x, float y) {
   ui::label(engine, name, &panel, title, 26, centred(x, y + 28, 560, 40));

@@ -7,8 +7,9 @@
 //
 // The controls screen: a page of play actions and a page of menu actions; a click on a slot
 // waits for the next key (or controller button) in the "PressKeyDialog": Escape or the
-// controller's Back cancels, Backspace clears a key slot. A key another action of the same group
-// already has opens the "ConflictDialog", which swaps the two or leaves both as they were.
+// controller's Back cancels, Backspace clears a key slot (not an action's last key). A key that
+// another action of the same group already has opens the "ConflictDialog", which swaps the two
+// or leaves both as they were.
 // "Reset to defaults" puts every binding back.
 
 #include <string>

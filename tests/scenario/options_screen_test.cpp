@@ -173,6 +173,11 @@ TEST(OptionsScreen, AConflictIsShownAndSwappedAndResetPutsTheDefaultsBack) {
   ASSERT_TRUE(run.backend->pressPhysical(mir::Device::Keyboard, "Backspace"));
   run.step();
   EXPECT_EQ(run.text("PressKey2"), "-");
+  // The last key of an action stays.
+  run.tap("FocusUpKey1");
+  ASSERT_TRUE(run.backend->pressPhysical(mir::Device::Keyboard, "Backspace"));
+  run.step();
+  EXPECT_EQ(run.text("FocusUpKey1"), "Up");
   run.tap("PressKey1");
   ASSERT_TRUE(run.backend->pressPhysical(mir::Device::Keyboard, "Escape"));
   run.step();
