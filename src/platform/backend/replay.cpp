@@ -238,6 +238,8 @@ std::string encodeReplay(const Replay& r) {
   out["screen"] = json::array({r.screen.x, r.screen.y});
   out["record"] = r.record ? json(hex(*r.record)) : json(nullptr);
   out["attemptStart"] = r.attemptStart;
+  if (r.controls) out["controls"] = json::parse(r.controls->toJson());
+  if (r.options) out["options"] = json::parse(r.options->toJson());
   out["frames"] = std::move(frames);
   out["events"] = std::move(events);
   // Invalid UTF-8 in a name or a typed text is written as U+FFFD rather than failing the save.
@@ -312,6 +314,19 @@ bool decodeReplay(std::string_view text, Replay& out, std::string& error) {
   out.attemptStart = attempt->is_number_unsigned()
                          ? static_cast<std::int64_t>(attempt->get<std::uint64_t>())
                          : attempt->get<std::int64_t>();
+  std::string unread;  // what the settings' own readers say: the replay names the member
+  if (const json* controls = member("controls")) {
+    Bindings b;
+    if (!controls->is_object() || !Bindings::fromJson(controls->dump(), b, unread))
+      return fail("\"controls\" are not the controls of a controls file");
+    out.controls = std::move(b);
+  }
+  if (const json* options = member("options")) {
+    PlayerSettings s;
+    if (!options->is_object() || !PlayerSettings::fromJson(options->dump(), s, unread))
+      return fail("\"options\" are not the options of a settings file");
+    out.options = s;
+  }
   const json* events = member("events");
   if (events == nullptr || !events->is_array()) return fail("\"events\" must be a list");
   out.events.reserve(events->size());
@@ -399,6 +414,10 @@ ReplayRecorder::ReplayRecorder(const Engine& engine, int level, bool window,
   replay_.window = window;
   replay_.screen = engine.screenSize();
   replay_.record = std::move(record);
+  if (const Settings* settings = engine.service<Settings>()) {
+    replay_.controls = settings->bindings();
+    replay_.options = settings->values();
+  }
 }
 
 void ReplayRecorder::frame(double seconds) {
@@ -489,7 +508,11 @@ ReplayPlayer::ReplayPlayer(Backend& backend, const Replay& replay,
 }
 
 void ReplayPlayer::prepare() {
-  backend_.engine().setScreenSize(replay_.screen);
+  Engine& engine = backend_.engine();
+  engine.setScreenSize(replay_.screen);
+  Settings& settings = Settings::of(engine);
+  settings.adopt(replay_.options.value_or(PlayerSettings{}),
+                 replay_.controls.value_or(Bindings::defaults()));
 }
 
 bool ReplayPlayer::finished() const noexcept {

@@ -85,6 +85,11 @@ class Settings {
   [[nodiscard]] const Bindings& bindings() const noexcept { return bindings_; }
   /// The player changed the controls: keeps them and writes controls.json.
   void changeBindings(const Bindings& bindings);
+  /// Takes `values` and `bindings` for the run without writing them (a replay's playback).
+  void adopt(const PlayerSettings& values, const Bindings& bindings) {
+    values_ = values;
+    bindings_ = bindings;
+  }
 
   [[nodiscard]] const std::filesystem::path& settingsFile() const noexcept { return settingsFile_; }
   [[nodiscard]] const std::filesystem::path& controlsFile() const noexcept { return controlsFile_; }
