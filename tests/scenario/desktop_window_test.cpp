@@ -4,6 +4,7 @@
 // keyboard input, and losing the focus pauses the game.
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 
 #include "content/game_scenes.h"
 #include "flow/level_manager.h"
+#include "platform/backend/sdl/mix_limiter.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/button.h"
@@ -452,9 +455,10 @@ TEST(DesktopWindowReplay, AWindowRunPlaysBackHeadlessToTheSameRecord) {
 
 }  // namespace
 
-// The options screen in the window: a volume is heard at once (the mixer's channel of the
-// music), a window size and full screen reach the window at once, and the next start opens the
-// window as the options left it, with the volume in the mixer.
+// The options screen in the window: the music volume is heard at once (the mixer's channel of
+// the music), a window size and full screen reach the window at once, and the next start opens
+// the window as the options left it, with both volumes in the mixer (the music's channel, a
+// button's click).
 TEST(DesktopWindowOptions, VolumesReachTheMixerAndTheNextStartOpensAsTheOptionsLeftIt) {
   VirtualDisplay display;
   ASSERT_FALSE(display.display().empty()) << "Xvfb did not start";
@@ -498,6 +502,7 @@ TEST(DesktopWindowOptions, VolumesReachTheMixerAndTheNextStartOpensAsTheOptionsL
   click("OptionsButton");
   for (int i = 0; i < 5; ++i) click("MusicVolumeDown");
   EXPECT_NEAR(window->mixerVolume("music/menu"), full / 2, 1) << "heard at once";
+  for (int i = 0; i < 8; ++i) click("EffectsVolumeDown");
   click("Size960x540");
   EXPECT_EQ(window->windowSize(), (mir::Vec2{960.0f, 540.0f}));
   EXPECT_EQ(engine->screenSize(), (mir::Vec2{960.0f, 540.0f}));
@@ -514,6 +519,17 @@ TEST(DesktopWindowOptions, VolumesReachTheMixerAndTheNextStartOpensAsTheOptionsL
   click("FullScreenButton");
   EXPECT_FALSE(window->fullScreen());
   EXPECT_EQ(window->windowSize(), (mir::Vec2{960.0f, 540.0f})) << "the size the options chose";
+  // A button pressed from the keyboard clicks at the effects volume.
+  for (const SDL_Keycode code : {SDLK_DOWN, SDLK_RETURN}) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = code;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(window->step());
+  }
+  EXPECT_EQ(window->startVolume("sounds/click"),
+            static_cast<int>(std::lround(mir::mix::kCueVolume * 0.2f * MIX_MAX_VOLUME)));
   window.reset();
   engine.reset();
   std::filesystem::remove_all(folder);

@@ -785,6 +785,10 @@ int SdlBackend::mixerVolume(const std::string& clip) const {
   return impl_->sound ? impl_->sound->mixerVolume(clip) : -1;
 }
 
+int SdlBackend::startVolume(const std::string& clip) const {
+  return impl_->sound ? impl_->sound->startVolume(clip) : -1;
+}
+
 const Button* SdlBackend::focusedButton() const {
   return impl_->focusButton.get();
 }

@@ -116,6 +116,8 @@ class SdlBackend final : public Backend {
   [[nodiscard]] Vec2 drawableSize() const;
   /// The mixer's volume (0 to 128) of the channel playing `clip`, or -1 when none plays it.
   [[nodiscard]] int mixerVolume(const std::string& clip) const;
+  /// The mixer's volume `clip` last started at, or -1 when it never started.
+  [[nodiscard]] int startVolume(const std::string& clip) const;
   /// The button that has the keyboard focus on a menu, or null.
   [[nodiscard]] const Button* focusedButton() const;
 

@@ -127,6 +127,7 @@ int SdlSound::start(const std::string& name, bool loop, float volume) {
   channel = Mix_PlayChannel(channel, c->chunk, loop ? -1 : 0);
   if (channel < 0) return -1;
   started_.push_back(name);
+  startVolumes_[name] = Mix_Volume(channel, -1);
   return channel;
 }
 
@@ -144,6 +145,11 @@ int SdlSound::mixerVolume(const std::string& name) const {
   for (int ch = 0; ch < kChannels; ++ch)
     if (owns(ch, name)) return Mix_Volume(ch, -1);
   return -1;
+}
+
+int SdlSound::startVolume(const std::string& name) const {
+  const auto it = startVolumes_.find(name);
+  return it != startVolumes_.end() ? it->second : -1;
 }
 
 float SdlSound::length(const std::string& name) const {

@@ -61,6 +61,8 @@ class SdlSound {
   [[nodiscard]] float length(const std::string& clip) const;
   /// The mixer volume (0 to MIX_MAX_VOLUME) of the channel playing `clip`, or -1 when none does.
   [[nodiscard]] int mixerVolume(const std::string& clip) const;
+  /// The mixer volume `clip` started at the last time it started, or -1 when it never did.
+  [[nodiscard]] int startVolume(const std::string& clip) const;
 
  private:
   struct Clip {
@@ -97,6 +99,7 @@ class SdlSound {
   std::map<std::string, Clip> clips_;
   std::map<const AudioSource*, Voice> voices_;
   std::vector<std::string> started_;
+  std::map<std::string, int> startVolumes_;
 };
 
 }  // namespace mir
