@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "flow/level_manager.h"
 #include "platform/backend/sdl/mix_limiter.h"
 #include "platform/backend/sdl/sdl_backend.h"
+#include "platform/backend/settings.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/button.h"
 #include "play/completed_level_trigger.h"
@@ -336,6 +338,78 @@ TEST_F(DesktopWindow, ArrowsMoveTheMenuFocusAndEnterClicksIt) {
   EXPECT_EQ(window->windowSize(), (mir::Vec2{960.0f, 540.0f}));
   EXPECT_EQ(window->drawableSize(), (mir::Vec2{960.0f, 540.0f}));
   EXPECT_EQ(engine->screenSize(), (mir::Vec2{960.0f, 540.0f}));
+}
+
+// A controller alone: the d-pad walks the focus to the options and their controls, the south
+// button presses, and the jump takes a new controller button; Back leaves a wait unchanged; a
+// closed dialog gives the focus back to the control that opened it.
+TEST_F(DesktopWindow, AControllerAloneReachesTheOptionsAndBindsAButton) {
+  ASSERT_TRUE(saveData::Instance);
+  saveData::Instance->mData.finishedBasicTutorial = true;
+  ASSERT_TRUE(runUntil([&] { return engine->activeSceneName() == content::kMenuScene; }, 600));
+  frames(5);
+  const auto pad = [&](SDL_GameControllerButton button) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERBUTTONDOWN;
+    e.cbutton.which = 4242;
+    e.cbutton.button = static_cast<Uint8>(button);
+    push(e);
+    e.type = SDL_CONTROLLERBUTTONUP;
+    push(e);
+    frames(2);
+  };
+  // Moves the focus to `name` along the d-pad, then presses it: from each button the directions
+  // towards the target first, then the others, as a player looking for it would.
+  const auto reach = [&](const char* name) {
+    const mir::Object* target = engine->find(name);
+    ASSERT_NE(target, nullptr) << name;
+    std::map<const mir::Button*, std::size_t> turns;
+    for (int i = 0; i < 80 && window->focusedButton() != target->get<mir::Button>(); ++i) {
+      const mir::Button* at = window->focusedButton();
+      if (at == nullptr) {
+        pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        continue;
+      }
+      const mir::Vec2 d = centreOf(name) - at->screenRect().centre();
+      const SDL_GameControllerButton vertical =
+          d.y < 0 ? SDL_CONTROLLER_BUTTON_DPAD_UP : SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+      const SDL_GameControllerButton horizontal =
+          d.x < 0 ? SDL_CONTROLLER_BUTTON_DPAD_LEFT : SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+      std::vector<SDL_GameControllerButton> order = std::fabs(d.y) >= std::fabs(d.x)
+                                                        ? std::vector{vertical, horizontal}
+                                                        : std::vector{horizontal, vertical};
+      for (SDL_GameControllerButton b :
+           {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+            SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT})
+        if (b != vertical && b != horizontal) order.push_back(b);
+      // The next direction not yet taken from here (all taken: round again).
+      const std::size_t taken = turns[at]++;
+      pad(order[taken % order.size()]);
+    }
+    ASSERT_EQ(window->focusedButton(), target->get<mir::Button>()) << name << " not reached";
+    pad(SDL_CONTROLLER_BUTTON_A);
+  };
+  reach("OptionsButton");
+  ASSERT_NE(engine->find("OptionsPanel"), nullptr);
+  reach("ControlsButton");
+  ASSERT_NE(engine->find("ControlsPanel"), nullptr);
+  reach("JumpPad");
+  ASSERT_NE(engine->find("PressKeyDialog"), nullptr);
+  pad(SDL_CONTROLLER_BUTTON_BACK);
+  EXPECT_EQ(engine->find("PressKeyDialog"), nullptr) << "Back cancels";
+  EXPECT_EQ(mir::Settings::of(*engine).bindings().pads[2], "a");
+  pad(SDL_CONTROLLER_BUTTON_A);  // the focus came back to the jump's slot
+  ASSERT_NE(engine->find("PressKeyDialog"), nullptr);
+  pad(SDL_CONTROLLER_BUTTON_Y);
+  EXPECT_EQ(engine->find("PressKeyDialog"), nullptr);
+  const mir::Bindings& b = mir::Settings::of(*engine).bindings();
+  EXPECT_EQ(b.actionsOf(mir::Device::Controller, "y"), std::vector{mir::Action::Jump});
+  reach("CloseControlsButton");
+  reach("CloseOptionsButton");
+  EXPECT_EQ(engine->find("OptionsPanel"), nullptr);
+  frames(1);
+  EXPECT_EQ(window->focusedButton(), engine->find("OptionsButton")->get<mir::Button>())
+      << "the focus is back where the options were opened";
 }
 
 // Without an audio device the game plays on, silent, and says so once.

@@ -89,6 +89,9 @@ struct SdlBackend::Impl {
   std::map<long long, Ref<Button>> pointers;
   Ref<TextInput> focused;
   Ref<Button> focusButton;
+  // The focus that dialogs took over, the latest last: each is given back when what covered it
+  // closes, so a player on a controller is back on the control that opened the dialog.
+  std::vector<Ref<Button>> focusBehind;
   bool touchShown = true;
   std::map<SDL_JoystickID, SDL_GameController*> controllers;
   PoseMemory poses;
@@ -256,6 +259,7 @@ struct SdlBackend::Impl {
     if (buttons.empty()) return;
     Button* current = focusButton.get();
     if (current == nullptr || std::find(buttons.begin(), buttons.end(), current) == buttons.end()) {
+      if (current != nullptr && focusBehind.size() < 8) focusBehind.push_back(focusButton);
       focusButton = buttons.front();
       return;
     }
@@ -731,11 +735,19 @@ void SdlBackend::draw() {
   options.poses = &s.poses;
   options.hideTouchControls = !s.touchShown;
   const std::vector<Button*> focusable = focusableButtons(engine_);
-  Button* focusButton = s.focusButton.get();
-  if (focusButton != nullptr &&
-      std::find(focusable.begin(), focusable.end(), focusButton) == focusable.end())
-    s.focusButton = nullptr;
-  if (s.menuMode(engine_)) options.focused = s.focusButton.get();
+  const auto canFocus = [&focusable](const Button* b) {
+    return b != nullptr && std::find(focusable.begin(), focusable.end(), b) != focusable.end();
+  };
+  // The focus is out of reach (under a dialog, or on one that closed): it stays where it is
+  // until a dialog that took it over closes and gives it back.
+  if (s.focusButton && !canFocus(s.focusButton.get())) {
+    while (!s.focusBehind.empty() && !s.focusBehind.back()) s.focusBehind.pop_back();
+    if (!s.focusBehind.empty() && canFocus(s.focusBehind.back().get())) {
+      s.focusButton = s.focusBehind.back();
+      s.focusBehind.pop_back();
+    }
+  }
+  if (s.menuMode(engine_) && canFocus(s.focusButton.get())) options.focused = s.focusButton.get();
   std::string overlay;
   if ((s.config.showFps || s.settings->values().showFps) && s.frameSecondsAverage > 0.0) {
     char line[64];

@@ -10,7 +10,8 @@
 // pause; on a controller the d-pad, the south button = jump, the west button = attack, Start =
 // pause). On menus (no on-screen controls, or the game paused) the menu actions move a focus
 // among the buttons and press the focused one (by default the arrows and Enter or space, the
-// d-pad and the south button). The left stick walks; F11 turns full screen on and off.
+// d-pad and the south button); a dialog that takes the focus gives it back, when it closes, to
+// the control that had it. The left stick walks; F11 turns full screen on and off.
 // Controllers may come and go while the game runs. The options screen's volumes, frame counter
 // and window wishes apply from the next frame.
 // Mouse and touch: a press on a button presses it; the release releases it and, when the pointer
