@@ -588,6 +588,8 @@ TEST(DesktopWindowOptions, VolumesReachTheMixerAndTheNextStartOpensAsTheOptionsL
 
   start();
   EXPECT_TRUE(window->fullScreen());
+  EXPECT_EQ(window->windowSize(), (mir::Vec2{1280.0f, 800.0f}));
+  EXPECT_EQ(window->windowPlace(), (mir::Vec2{0.0f, 0.0f})) << "it covers the screen";
   EXPECT_NEAR(window->mixerVolume("music/menu"), full / 2, 1);
   click("OptionsButton");
   click("FullScreenButton");

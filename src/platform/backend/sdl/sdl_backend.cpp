@@ -487,18 +487,32 @@ std::unique_ptr<SdlBackend> SdlBackend::open(Engine& engine, const SdlWindowConf
   bool fullScreen = config.mode == WindowMode::FullScreen;
   recall(engine, impl->config, fullScreen);
   impl->fullScreen = fullScreen;
+  // A window opening full screen opens hidden at the screen's corner and is shown once it
+  // covers the screen. Without a window manager it covers the screen itself (see coverScreen),
+  // and there a window made at the centre keeps its place whatever SDL is asked before it is
+  // first shown.
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  // Without a window manager the window covers the screen itself (see coverScreen).
+  int x = static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  int y = static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  SDL_Rect screen{};
+  if (fullScreen) {
+    flags |= SDL_WINDOW_HIDDEN;
+    if (SDL_GetDisplayBounds(0, &screen) == 0) {
+      x = screen.x;
+      y = screen.y;
+    }
+  }
   impl->window =
-      SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       impl->config.width, impl->config.height, flags);
+      SDL_CreateWindow(config.title.c_str(), x, y, impl->config.width, impl->config.height, flags);
   if (impl->window == nullptr) {
     error = SDL_GetError();
     return nullptr;
   }
   SDL_SetWindowMinimumSize(impl->window, 320, 200);
-  if (fullScreen && !x11HasWindowManager(impl->window)) impl->coverScreen();
+  if (fullScreen) {
+    impl->coverScreen();
+    SDL_ShowWindow(impl->window);
+  }
   impl->windowedW = impl->config.width;
   impl->windowedH = impl->config.height;
   impl->renderer =
@@ -784,6 +798,13 @@ Vec2 SdlBackend::windowSize() const {
   int h = 0;
   if (!x11WindowSize(impl_->window, w, h)) SDL_GetWindowSize(impl_->window, &w, &h);
   return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+Vec2 SdlBackend::windowPlace() const {
+  int x = 0;
+  int y = 0;
+  if (!x11WindowPlace(impl_->window, x, y)) SDL_GetWindowPosition(impl_->window, &x, &y);
+  return {static_cast<float>(x), static_cast<float>(y)};
 }
 
 Vec2 SdlBackend::drawableSize() const {

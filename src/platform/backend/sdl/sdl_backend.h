@@ -114,6 +114,8 @@ class SdlBackend final : public Backend {
   /// The window's size in window coordinates (on an X server: as the server has it), and the
   /// size in pixels its frames are drawn at.
   [[nodiscard]] Vec2 windowSize() const;
+  /// Where the window's top left corner is on the screen (on an X server: as the server has it).
+  [[nodiscard]] Vec2 windowPlace() const;
   [[nodiscard]] Vec2 drawableSize() const;
   /// The mixer's volume (0 to 128) of the channel playing `clip`, or -1 when none plays it.
   [[nodiscard]] int mixerVolume(const std::string& clip) const;
