@@ -30,6 +30,7 @@ struct ServeOptions {
   long long threads = 4;
   long long rateLimit = 20;
   long long rateBurst = 60;
+  long long maxConnections = 4096;
   bool quiet = false;
 };
 
@@ -108,6 +109,7 @@ int serve(const ServeOptions& o) {
 
   std::mutex logMutex;
   options.threads = static_cast<int>(threads);
+  options.maxConnections = static_cast<int>(o.maxConnections);
   options.handleSignals = true;
   if (!o.quiet)
     options.log = [&logMutex](const std::string& line) {
@@ -219,6 +221,11 @@ Command addServeCommand(CLI::App& app) {
       ->check(wholeNumber(0, 1000000))
       ->capture_default_str();
   cmd->add_option("--rate-burst", o.rateBurst, "requests a caller may send at once")
+      ->check(wholeNumber(1, 1000000))
+      ->capture_default_str();
+  cmd->add_option("--max-connections", o.maxConnections,
+                  "open connections served in full (lowered to fit the descriptor limit); past "
+                  "them a few more are answered 503")
       ->check(wholeNumber(1, 1000000))
       ->capture_default_str();
   cmd->add_flag("--quiet", o.quiet, "no request lines");

@@ -299,6 +299,10 @@ std::size_t Api::bodyLimit(const std::string& target) const {
   return bodyLimitOf(findRoute(targetPath(target)), limits_);
 }
 
+bool Api::isHealthCheck(const std::string& method, const std::string& target) {
+  return method == "GET" && findRoute(targetPath(target)).kind == Route::kHealth;
+}
+
 Response Api::handle(const Request& request) noexcept {
   try {
     return route(request);

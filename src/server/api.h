@@ -68,6 +68,8 @@ class Api {
   [[nodiscard]] Response poll(const LongPoll& poll) noexcept;
   /// The largest body a request to `target` may carry (the transport answers 413 above it).
   [[nodiscard]] std::size_t bodyLimit(const std::string& target) const;
+  /// Whether this is the health check, which never touches storage.
+  [[nodiscard]] static bool isHealthCheck(const std::string& method, const std::string& target);
   [[nodiscard]] const ApiLimits& limits() const { return limits_; }
 
   /// Called after a message was stored, to wake the long polls.

@@ -3,6 +3,11 @@
 
 #include "server/http_server.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -32,6 +37,31 @@ constexpr std::size_t kHeaderLimit = 16 * 1024;
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kLingerBytes = 8u << 20;
 constexpr auto kPollRecheck = std::chrono::seconds(2);
+// Descriptors kept free beside the connections: the database's, the log's, the listening
+// socket's and the spare one.
+constexpr long kOtherDescriptors = 64;
+// A connection taken beyond the cap has this long at most to send its header.
+constexpr auto kReserveHeaderTime = std::chrono::seconds(2);
+constexpr std::string_view kBusyAnswer =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nRetry-After: "
+    "1\r\nConnection: close\r\nContent-Length: 25\r\n\r\n{\"error\":\"server busy\"}";
+
+/// Whether the server can find where the request's body ends: no transfer coding, or chunked
+/// alone. Any other coding (gzip, a coding after chunked, chunked twice) leaves the body's end
+/// unknown, and reading on would take its bytes as the next request.
+bool knownFraming(const http::request_parser<http::string_body>::value_type& header) {
+  int codings = 0;
+  bool chunked = true;
+  const auto [first, last] = header.equal_range(http::field::transfer_encoding);
+  for (auto field = first; field != last; ++field) {
+    for (const auto& coding : http::token_list(field->value())) {
+      ++codings;
+      chunked = chunked && beast::iequals(coding, "chunked");
+    }
+    if (codings == 0) return false;  // an empty Transfer-Encoding
+  }
+  return codings <= 1 && chunked;
+}
 
 struct Session {
   explicit Session(tcp::socket s) : stream(std::move(s)), watchdog(stream.get_executor()) {}
@@ -45,7 +75,24 @@ struct Session {
   std::chrono::steady_clock::time_point deadline;
   bool waitingOnClient = false;  ///< a read or write of the connection is in progress
   bool ended = false;
+  bool reserve = false;  ///< taken beyond the connection cap: one answer, then closed
 };
+
+/// Answers 503 on a connection that will not be read, and closes it; never blocks.
+void refuseAtOnce(int fd) {
+  [[maybe_unused]] const auto sent =
+      ::send(fd, kBusyAnswer.data(), kBusyAnswer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  ::shutdown(fd, SHUT_WR);
+  ::close(fd);
+}
+
+/// The connection cap that fits the process's descriptor limit.
+int fittingCap(int wanted, int reserve) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+  const long room = static_cast<long>(limit.rlim_cur) - reserve - kOtherDescriptors;
+  return static_cast<int>(std::clamp<long>(room, 1, std::max(1, wanted)));
+}
 
 }  // namespace
 
@@ -55,7 +102,12 @@ struct HttpServer::Impl {
         options(std::move(o)),
         ioc(std::max(1, options.threads)),
         acceptor(ioc),
-        signals(ioc) {}
+        signals(ioc),
+        cap(fittingCap(options.maxConnections, options.reserveConnections)),
+        spare(::open("/dev/null", O_RDONLY | O_CLOEXEC)) {}
+  ~Impl() {
+    if (spare >= 0) ::close(spare);
+  }
 
   Api& api;
   HttpServerOptions options;
@@ -64,6 +116,14 @@ struct HttpServer::Impl {
   net::signal_set signals;
   std::atomic<bool> stopping{false};
   std::atomic<std::uint64_t> messageGeneration{0};
+  const int cap;
+  // Open connections served in full, and those taken beyond the cap. Only the accept loop
+  // adds to them.
+  std::atomic<int> fullSessions{0};
+  std::atomic<int> reserveSessions{0};
+  // A descriptor held back so that a connection can still be taken and refused when the
+  // process is out of descriptors.
+  int spare = -1;
 
   std::mutex mutex;
   std::set<std::shared_ptr<Session>> sessions;
@@ -112,21 +172,48 @@ struct HttpServer::Impl {
           net::make_strand(ioc), net::redirect_error(net::use_awaitable, ec));
       if (stopping) break;
       if (ec) {
-        // Out of descriptors or a connection reset before it was taken: wait a moment.
+        if ((ec == net::error::no_descriptors || ec.value() == ENFILE) && spare >= 0) {
+          // Out of descriptors: free the spare one to take the waiting client and refuse it,
+          // instead of leaving it hanging in the queue.
+          ::close(spare);
+          const int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+          if (fd >= 0) refuseAtOnce(fd);
+          spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        }
+        // A connection reset before it was taken, or no descriptor at all: wait a moment.
         net::steady_timer pause(ioc, std::chrono::milliseconds(50));
         co_await pause.async_wait(net::redirect_error(net::use_awaitable, ec));
         continue;
       }
+      bool reserve = false;
+      if (fullSessions.load() < cap) {
+        ++fullSessions;
+      } else if (reserveSessions.load() < options.reserveConnections) {
+        ++reserveSessions;
+        reserve = true;
+      } else {
+        refuseAtOnce(socket.release(ec));
+        continue;
+      }
       socket.set_option(tcp::no_delay(true), ec);
       auto executor = socket.get_executor();
-      net::co_spawn(executor, serve(std::make_shared<Session>(std::move(socket))), net::detached);
+      auto session = std::make_shared<Session>(std::move(socket));
+      session->reserve = reserve;
+      net::co_spawn(executor, serve(std::move(session)), net::detached);
     }
+  }
+
+  /// Starts a read or write of the connection that must be done by `deadline`.
+  void awaitClientUntil(Session& s, std::chrono::steady_clock::time_point deadline) {
+    s.deadline = deadline;
+    s.waitingOnClient = true;
+    // Wake the watchdog early when it sleeps past the new deadline.
+    if (deadline < s.watchdog.expiry()) s.watchdog.expires_at(deadline);
   }
 
   /// Starts a read or write of the connection that may take at most the idle timeout.
   void awaitClient(Session& s) {
-    s.deadline = std::chrono::steady_clock::now() + options.idleTimeout;
-    s.waitingOnClient = true;
+    awaitClientUntil(s, std::chrono::steady_clock::now() + options.idleTimeout);
   }
 
   /// Closes the connection once it has waited on its client past the deadline; the read or
@@ -160,9 +247,11 @@ struct HttpServer::Impl {
   /// Answers with a one-line JSON error and closes the connection afterwards.
   net::awaitable<void> refuse(Session& s, http::status status, const std::string& reason,
                               const std::string& method, const std::string& path,
-                              std::chrono::steady_clock::time_point start) {
+                              std::chrono::steady_clock::time_point start,
+                              const char* retryAfter = nullptr) {
     http::response<http::string_body> res{status, 11};
     res.set(http::field::content_type, "application/json");
+    if (retryAfter) res.set(http::field::retry_after, retryAfter);
     res.body() = "{\"error\":\"" + reason + "\"}";
     res.keep_alive(false);
     res.prepare_payload();
@@ -242,6 +331,7 @@ struct HttpServer::Impl {
     beast::error_code ec;
     session->stream.socket().shutdown(tcp::socket::shutdown_both, ec);
     session->stream.socket().close(ec);
+    --(session->reserve ? reserveSessions : fullSessions);
     std::lock_guard lock(mutex);
     sessions.erase(session);
   }
@@ -250,14 +340,30 @@ struct HttpServer::Impl {
     beast::flat_buffer buffer;
     beast::error_code ec;
     const std::string client = s.stream.socket().remote_endpoint(ec).address().to_string();
-    for (;;) {
+    const auto headerTime = std::min<std::chrono::milliseconds>(
+        {options.headerTimeout, options.idleTimeout,
+         s.reserve ? kReserveHeaderTime : options.headerTimeout});
+    // The first header is due a header time after the connection opened.
+    auto headerDue = std::chrono::steady_clock::now() + headerTime;
+    for (bool first = true;; first = false) {
       s.busy = false;
       if (stopping) co_return;
       http::request_parser<http::string_body> parser;
       parser.header_limit(kHeaderLimit);
       // The limit of the request's path is set once its header is read.
       parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-      awaitClient(s);
+      if (!first && buffer.size() == 0) {
+        // A kept-alive connection may stay silent for the idle time; once the next request
+        // begins, its header is due a header time later.
+        awaitClient(s);
+        const std::size_t n = co_await s.stream.async_read_some(
+            buffer.prepare(4096), net::redirect_error(net::use_awaitable, ec));
+        s.waitingOnClient = false;
+        if (ec) co_return;  // closed, idle past its limit, or stopped
+        buffer.commit(n);
+        headerDue = std::chrono::steady_clock::now() + headerTime;
+      }
+      awaitClientUntil(s, headerDue);
       co_await http::async_read_header(s.stream, buffer, parser,
                                        net::redirect_error(net::use_awaitable, ec));
       s.waitingOnClient = false;
@@ -280,6 +386,16 @@ struct HttpServer::Impl {
       const std::string method(header.method_string());
       const std::string target(header.target());
       const std::string path = targetPath(target);
+      if (!knownFraming(header)) {
+        co_await refuse(s, http::status::bad_request, "unsupported transfer coding", method, path,
+                        start);
+        co_return;
+      }
+      if (s.reserve && !api.isHealthCheck(method, target)) {
+        co_await refuse(s, http::status::service_unavailable, "server busy", method, path, start,
+                        "1");
+        co_return;
+      }
       const std::size_t limit = api.bodyLimit(target);
       if (parser.content_length() && *parser.content_length() > limit) {
         co_await refuse(s, http::status::payload_too_large, "body too large", method, path, start);
@@ -293,8 +409,8 @@ struct HttpServer::Impl {
       // A request without a body is complete with its header; reading on would only queue a
       // completion through the scheduler.
       if (!parser.is_done()) {
-        // The header's deadline (or the one of the 100 Continue) bounds the body too.
-        s.waitingOnClient = true;
+        // The body may take the idle time.
+        awaitClient(s);
         co_await http::async_read(s.stream, buffer, parser,
                                   net::redirect_error(net::use_awaitable, ec));
         s.waitingOnClient = false;
@@ -325,7 +441,7 @@ struct HttpServer::Impl {
       if (auto it = message.find("X-Description"); it != message.end())
         request.description = std::string(it->value());
       request.body = std::move(message.body());
-      const bool keepAlive = message.keep_alive();
+      const bool keepAlive = message.keep_alive() && !s.reserve;
 
       Response response = api.handle(request);
       if (response.longPoll) response = co_await longPoll(std::move(response));

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,7 +106,8 @@ class Harness {
  public:
   Harness(const std::string& url, mir::server::ApiLimits limits = noRateLimit(),
           std::string adminToken = kAdminToken,
-          std::chrono::seconds idleTimeout = std::chrono::seconds(30))
+          std::chrono::seconds idleTimeout = std::chrono::seconds(30),
+          const std::function<void(mir::server::HttpServerOptions&)>& configure = {})
       : storage_(mir::server::openStorage(url, 4)) {
     storage_->migrate();
     api_ = std::make_unique<mir::server::Api>(
@@ -113,6 +115,7 @@ class Harness {
     mir::server::HttpServerOptions options;
     options.threads = 4;
     options.idleTimeout = idleTimeout;
+    if (configure) configure(options);
     http_ = std::make_unique<mir::server::HttpServer>(*api_, options);
     thread_ = std::thread([this] { http_->run(); });
   }

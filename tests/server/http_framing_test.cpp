@@ -1,0 +1,45 @@
+// How the server reads the framing of requests from the open internet: transfer codings it
+// does not implement, requests without Host, and the order of its checks before a body is read.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "raw_http.h"
+#include "server_harness.h"
+
+namespace server_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A body framed by a coding the server cannot decode must not be read as the next request on
+// the connection: the server answers 400 and closes.
+TEST(ServerFraming, UnknownTransferCodingsAreRefusedAndTheConnectionClosed) {
+  TestDatabase db("sqlite");
+  Harness server(db.url());
+  const std::string smuggled = "GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n";
+  for (const std::string coding :
+       {"gzip", "gzip, chunked", "chunked, gzip", "compress", "identity", "deflate,chunked"}) {
+    RawConnection c(server.port());
+    ASSERT_TRUE(c.connected());
+    c.send("POST /v1/players HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: " + coding + "\r\n\r\n" +
+           smuggled);
+    bool closed = false;
+    const std::string got = c.readUntilClosed(5000ms, closed);
+    EXPECT_TRUE(closed) << coding;
+    EXPECT_EQ(got.rfind("HTTP/1.1 400", 0), 0u) << coding << ": " << got;
+    EXPECT_EQ(countAnswers(got, "HTTP/1.1 "), 1u) << coding << ": " << got;
+  }
+  // Chunked alone is read as the body.
+  RawConnection c(server.port());
+  c.send("PUT /v1/config HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + kAdminToken +
+         "\r\nTransfer-Encoding: chunked\r\n\r\n8\r\n{\"a\":12}\r\n0\r\n\r\n" + smuggled);
+  const std::string got = c.readFor(1000ms);
+  EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got;
+  EXPECT_EQ(countAnswers(got, "HTTP/1.1 200"), 2u) << got;
+}
+
+}  // namespace
+}  // namespace server_test
