@@ -293,7 +293,14 @@ Api::Api(Storage& storage, std::string adminTokenHash, ApiLimits limits)
     : storage_(storage),
       adminTokenHash_(std::move(adminTokenHash)),
       limits_(limits),
-      rateLimiter_(limits.requestsPerSecond, limits.burst) {}
+      rateLimiter_(limits.requestsPerSecond, limits.burst),
+      playersByAddress_(limits.playersPerAddressPerMinute / 60,
+                        std::max(1.0, limits.playersPerAddressPerMinute / 6)),
+      playersInTotal_(limits.playersPerMinute / 60, std::max(1.0, limits.playersPerMinute / 6)) {}
+
+std::chrono::steady_clock::time_point Api::now() const {
+  return limits_.clock ? limits_.clock() : std::chrono::steady_clock::now();
+}
 
 std::size_t Api::bodyLimit(const std::string& target) const {
   return bodyLimitOf(findRoute(targetPath(target)), limits_);
@@ -306,11 +313,30 @@ bool Api::isHealthCheck(const std::string& method, const std::string& target) {
 Response Api::handle(const Request& request) noexcept {
   try {
     return route(request);
-  } catch (const StorageError&) {
-    return error(500, "storage unavailable");
-  } catch (const std::exception&) {
-    return error(500, "internal error");
+  } catch (const std::exception& e) {
+    return failure(request, e);
   }
+}
+
+Response Api::failure(const Request& r, const std::exception& e) const noexcept {
+  // The reason comes from the database or the library (statements carry every value as a
+  // bound parameter, so it never holds a token or a body); the path is logged without its
+  // query.
+  const bool storage = dynamic_cast<const StorageError*>(&e) != nullptr;
+  if (log) {
+    try {
+      log((storage ? "storage error: " : "internal error: ") + r.method + " " +
+          targetPath(r.target) + ": " + e.what());
+    } catch (const std::exception&) {
+      // A log that fails loses the line, not the answer.
+    }
+  }
+  if (dynamic_cast<const StorageBusy*>(&e) != nullptr) {
+    Response out = error(503, "storage busy");
+    out.headers.emplace_back("Retry-After", "1");
+    return out;
+  }
+  return error(500, storage ? "storage unavailable" : "internal error");
 }
 
 Response Api::poll(const LongPoll& p) noexcept {
@@ -319,34 +345,45 @@ Response Api::poll(const LongPoll& p) noexcept {
     Response r = messagesResponse(list, p.after);
     if (list.empty() && std::chrono::steady_clock::now() < p.deadline) r.longPoll = p;
     return r;
-  } catch (const StorageError&) {
-    return error(500, "storage unavailable");
-  } catch (const std::exception&) {
-    return error(500, "internal error");
+  } catch (const std::exception& e) {
+    Request r;
+    r.method = "GET";
+    r.target = "/v1/players/" + p.playerId + "/messages";
+    return failure(r, e);
   }
 }
 
-Api::Caller Api::identify(const Request& r) {
+Api::Caller Api::identify(const Request& r, std::chrono::steady_clock::time_point now) {
   Caller c;
   const std::string token = bearerToken(r.authorization);
   c.hadToken = !token.empty();
-  if (token.empty()) {
-    c.rateKey = "a:" + r.client;
-    return c;
-  }
+  c.rateKey = "a:" + r.client;
+  if (token.empty()) return c;
   const std::string hash = tokenHash(token);
   if (!adminTokenHash_.empty() && sameSecret(hash, adminTokenHash_)) {
     c.admin = true;
     c.rateKey = "admin";
     return c;
   }
+  {
+    std::shared_lock lock(tokenCacheMutex_);
+    if (auto it = tokenCache_.find(hash); it != tokenCache_.end()) {
+      c.playerId = it->second;
+      c.rateKey = "t:" + hash;
+      return c;
+    }
+  }
+  // A token this server has not seen yet: its address pays for the look-up, so guessing
+  // tokens is rate-limited before it reaches the database.
+  c.charged = true;
+  if (!rateLimiter_.allow(c.rateKey, now)) {
+    c.limited = true;
+    return c;
+  }
   if (auto player = knownPlayer(hash)) {
     c.playerId = *player;
     c.rateKey = "t:" + hash;
-    return c;
   }
-  // An unknown token counts against its address, so guessing tokens is rate-limited too.
-  c.rateKey = "a:" + r.client;
   return c;
 }
 
@@ -356,12 +393,14 @@ std::optional<std::string> Api::knownPlayer(const std::string& tokenHash) {
     if (auto it = tokenCache_.find(tokenHash); it != tokenCache_.end()) return it->second;
   }
   auto player = storage_.playerForToken(tokenHash);
-  if (player) {
-    std::unique_lock lock(tokenCacheMutex_);
-    if (tokenCache_.size() >= kTokenCacheSize) tokenCache_.clear();
-    tokenCache_.emplace(tokenHash, *player);
-  }
+  if (player) remember(tokenHash, *player);
   return player;
+}
+
+void Api::remember(const std::string& tokenHash, const std::string& playerId) {
+  std::unique_lock lock(tokenCacheMutex_);
+  if (tokenCache_.size() >= kTokenCacheSize) tokenCache_.clear();
+  tokenCache_.emplace(tokenHash, playerId);
 }
 
 Response Api::route(const Request& r) {
@@ -404,11 +443,26 @@ Response Api::route(const Request& r) {
       break;
   }
 
-  const Caller caller = identify(r);
-  if (!rateLimiter_.allow(caller.rateKey)) {
+  const auto at = now();
+  // The health check is keyed by address alone: it never looks a token up.
+  Caller caller;
+  if (route.kind == Route::kHealth)
+    caller.rateKey = "a:" + r.client;
+  else
+    caller = identify(r, at);
+  if (caller.limited || (!caller.charged && !rateLimiter_.allow(caller.rateKey, at))) {
     Response out = error(429, "too many requests");
     out.headers.emplace_back("Retry-After", "1");
     return out;
+  }
+  if (route.kind == Route::kPlayers) {
+    for (RateLimiter* limit : {&playersByAddress_, &playersInTotal_}) {
+      if (!limit->allow(limit == &playersByAddress_ ? "a:" + r.client : "all", at)) {
+        Response out = error(429, "too many new players");
+        out.headers.emplace_back("Retry-After", std::to_string(limit->secondsPerRequest()));
+        return out;
+      }
+    }
   }
   if (access != Access::kPublic) {
     const bool known = caller.admin || !caller.playerId.empty();
@@ -432,7 +486,7 @@ Response Api::route(const Request& r) {
     case Route::kHealth:
       return health();
     case Route::kPlayers:
-      return createPlayer();
+      return createPlayer(at);
     case Route::kSavedGame:
       return r.method == "GET" ? readSavedGame(route.playerId) : writeSavedGame(r, route.playerId);
     case Route::kAchievements:
@@ -463,10 +517,15 @@ Response Api::health() {
   return jsonResponse(200, ordered_json{{"ok", true}});
 }
 
-Response Api::createPlayer() {
+Response Api::createPlayer(std::chrono::steady_clock::time_point at) {
   const std::string id = newPlayerId();
   const std::string token = newToken();
-  storage_.createPlayer(id, tokenHash(token), nowSeconds());
+  const std::string hash = tokenHash(token);
+  storage_.createPlayer(id, hash, nowSeconds());
+  remember(hash, id);
+  // A new token starts without the burst, with one second's worth of requests: accounts are
+  // free to make, and a burst each would let one caller multiply its rate by making them.
+  rateLimiter_.startSmall("t:" + hash, at);
   return jsonResponse(201, ordered_json{{"player_id", id}, {"token", token}});
 }
 

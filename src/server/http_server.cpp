@@ -101,6 +101,7 @@ struct HttpServer::Impl {
       : api(a),
         options(std::move(o)),
         ioc(std::max(1, options.threads)),
+        workers(static_cast<std::size_t>(std::max(1, options.threads))),
         acceptor(ioc),
         signals(ioc),
         cap(fittingCap(options.maxConnections, options.reserveConnections)),
@@ -112,6 +113,10 @@ struct HttpServer::Impl {
   Api& api;
   HttpServerOptions options;
   net::io_context ioc;
+  // The threads that run the API's calls, which may wait on the database. The connections'
+  // threads (ioc) only move bytes and answer health checks, so a stalled database never
+  // keeps a health check or a refusal waiting.
+  net::thread_pool workers;
   tcp::acceptor acceptor;
   net::signal_set signals;
   std::atomic<bool> stopping{false};
@@ -289,6 +294,26 @@ struct HttpServer::Impl {
     log(method + " " + path + " " + std::to_string(status) + " " + std::to_string(us) + "us");
   }
 
+  /// Runs `work` on the worker threads and resumes with its answer. A call that waited for a
+  /// worker longer than the queue time is answered 503 instead of being run.
+  template <class Work>
+  net::awaitable<Response> onWorkers(Work work) {
+    const auto queued = std::chrono::steady_clock::now();
+    co_return co_await net::co_spawn(
+        workers,
+        [this, &work, queued]() -> net::awaitable<Response> {
+          if (std::chrono::steady_clock::now() - queued > options.queueTimeout) {
+            Response busy;
+            busy.status = 503;
+            busy.body = R"({"error":"server busy"})";
+            busy.headers.emplace_back("Retry-After", "1");
+            co_return busy;
+          }
+          co_return work();
+        },
+        net::use_awaitable);
+  }
+
   /// Waits for a message or the poll's deadline, whichever is first, without holding a thread.
   net::awaitable<Response> longPoll(Response response) {
     auto executor = co_await net::this_coro::executor;
@@ -309,7 +334,7 @@ struct HttpServer::Impl {
         std::lock_guard lock(mutex);
         waiters.erase(timer);
       }
-      response = api.poll(poll);
+      response = co_await onWorkers([&] { return api.poll(poll); });
     }
     response.longPoll.reset();
     co_return response;
@@ -443,7 +468,12 @@ struct HttpServer::Impl {
       request.body = std::move(message.body());
       const bool keepAlive = message.keep_alive() && !s.reserve;
 
-      Response response = api.handle(request);
+      // (Not a conditional expression: g++ 12 miscompiles a co_await inside one.)
+      Response response;
+      if (Api::isHealthCheck(method, target))
+        response = api.handle(request);
+      else
+        response = co_await onWorkers([&] { return api.handle(request); });
       if (response.longPoll) response = co_await longPoll(std::move(response));
 
       http::response<http::string_body> res{static_cast<http::status>(response.status), 11};
@@ -516,6 +546,7 @@ void HttpServer::run() {
   for (int t = 1; t < i.options.threads; ++t) threads.emplace_back([&i] { i.ioc.run(); });
   i.ioc.run();
   for (auto& t : threads) t.join();
+  i.workers.join();
   {
     std::lock_guard lock(i.mutex);
     i.finished = true;

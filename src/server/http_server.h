@@ -15,7 +15,9 @@ class Api;
 struct HttpServerOptions {
   std::string host = "127.0.0.1";
   unsigned short port = 0;  ///< 0: any free port
-  int threads = 4;          ///< threads that run requests (storage calls block one of them)
+  int threads = 4;  ///< threads that move bytes, and as many that run the API's calls
+  /// A call that waits this long for a free thread is answered 503 with Retry-After.
+  std::chrono::milliseconds queueTimeout{5000};
   std::chrono::seconds idleTimeout{30};  ///< a connection idle or sending this long is closed
   /// A request's header must be whole this long after the connection opened (or, on a
   /// kept-alive connection, after its first byte arrived); else the connection is closed.

@@ -65,7 +65,7 @@ CREATE INDEX IF NOT EXISTS messages_by_player ON messages (player_id, id);
 /// One SQLite connection and its prepared statements, used by one thread at a time.
 class SqliteStorage::Connection {
  public:
-  explicit Connection(const std::filesystem::path& file) {
+  Connection(const std::filesystem::path& file, std::chrono::milliseconds busyTimeout) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -73,7 +73,7 @@ class SqliteStorage::Connection {
       db_ = nullptr;
       throw StorageError("cannot open " + file.string() + ": " + why);
     }
-    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout.count()));
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA foreign_keys=ON");
@@ -207,7 +207,8 @@ class SqliteStorage::Lease {
  public:
   explicit Lease(SqliteStorage& s) : s_(s) {
     std::unique_lock lock(s_.mutex_);
-    s_.freed_.wait(lock, [&] { return !s_.idle_.empty(); });
+    if (!s_.freed_.wait_for(lock, s_.options_.timeout, [&] { return !s_.idle_.empty(); }))
+      throw StorageBusy("sqlite: every connection stayed busy");
     c_ = s_.idle_.back();
     s_.idle_.pop_back();
   }
@@ -227,7 +228,9 @@ class SqliteStorage::Lease {
   Connection* c_ = nullptr;
 };
 
-SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections) {
+SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections,
+                             StorageOptions options)
+    : options_(options) {
   // SQLite's memory statistics take one process-wide mutex on every allocation, which the
   // request threads would queue on. Refused (harmlessly) once SQLite is already in use.
   static const int kNoMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -235,7 +238,7 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections)
   // The first connection creates the file and switches it to the write-ahead log before any
   // other opens it.
   for (int i = 0; i < std::max(1, connections); ++i) {
-    all_.push_back(std::make_unique<Connection>(file));
+    all_.push_back(std::make_unique<Connection>(file, options.timeout));
     idle_.push_back(all_.back().get());
   }
 }

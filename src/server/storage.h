@@ -3,6 +3,7 @@
 // Every call is one transaction; a call that returns has committed. Every value reaches the
 // database through bound parameters. Implementations are safe to call from many threads at once.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +19,20 @@ namespace mir::server {
 class StorageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+/// The database did not answer within its time bound, or every connection stayed busy past
+/// it. The server answers 503 with Retry-After.
+class StorageBusy : public StorageError {
+ public:
+  using StorageError::StorageError;
+};
+
+/// Time bounds of the storage's calls.
+struct StorageOptions {
+  /// The longest wait for a free pooled connection, for a connection to the database, and for
+  /// one statement to be answered (PostgreSQL also cancels a statement running this long).
+  std::chrono::milliseconds timeout{5000};
 };
 
 /// One player's cloud saved-game slot.
@@ -134,6 +149,7 @@ class Storage {
 
 /// Opens the storage a `--db` value names: "sqlite:PATH" or "postgresql://..." (also
 /// "postgres://..."). Throws StorageError with a one-line reason.
-std::unique_ptr<Storage> openStorage(const std::string& url, int connections);
+std::unique_ptr<Storage> openStorage(const std::string& url, int connections,
+                                     StorageOptions options = {});
 
 }  // namespace mir::server

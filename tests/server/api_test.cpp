@@ -573,9 +573,13 @@ INSTANTIATE_TEST_SUITE_P(Backends, ServerApi, testing::Values("sqlite", "postgre
 
 TEST(ServerLimits, EachTokenHasItsOwnRateLimit) {
   TestDatabase db("sqlite");
+  // The limits count time on a clock the test moves.
+  auto clock = std::make_shared<std::atomic<std::int64_t>>(0);
+  const auto origin = std::chrono::steady_clock::now();
   mir::server::ApiLimits limits;
-  limits.requestsPerSecond = 0.001;  // no refill within the test
+  limits.requestsPerSecond = 1;
   limits.burst = 4;
+  limits.clock = [clock, origin] { return origin + std::chrono::seconds(clock->load()); };
   Harness server(db.url(), limits);
   auto http = server.client();
   // Creating the two players takes two of the address's four requests.
@@ -584,7 +588,11 @@ TEST(ServerLimits, EachTokenHasItsOwnRateLimit) {
     const auto j = json::parse(http->request("POST", "/v1/players").body);
     p = {j.at("player_id"), j.at("token")};
   }
+  // A new token starts without the burst: one second's worth of requests.
   const std::string path = "/v1/players/" + players[0].id + "/achievements";
+  EXPECT_EQ(http->request("GET", path, bearer(players[0].token)).status, 200);
+  EXPECT_EQ(http->request("GET", path, bearer(players[0].token)).status, 429);
+  *clock += 60;  // every bucket is full again
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(http->request("GET", path, bearer(players[0].token)).status, 200) << i;
   const auto limited = http->request("GET", path, bearer(players[0].token));
@@ -595,8 +603,7 @@ TEST(ServerLimits, EachTokenHasItsOwnRateLimit) {
                 .status,
             200);
   // The address's own bucket (calls without a token, or with unknown ones) is used up too.
-  EXPECT_EQ(http->request("GET", "/v1/health").status, 200);
-  EXPECT_EQ(http->request("GET", "/v1/health").status, 200);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(http->request("GET", "/v1/health").status, 200) << i;
   EXPECT_EQ(http->request("GET", "/v1/health").status, 429);
   EXPECT_EQ(http->request("GET", path, bearer(std::string(64, 'f'))).status, 429);
 }

@@ -108,7 +108,13 @@ class Harness {
           std::string adminToken = kAdminToken,
           std::chrono::seconds idleTimeout = std::chrono::seconds(30),
           const std::function<void(mir::server::HttpServerOptions&)>& configure = {})
-      : storage_(mir::server::openStorage(url, 4)) {
+      : Harness(mir::server::openStorage(url, 4), limits, adminToken, idleTimeout, configure) {}
+  /// A server on a storage of the test's own.
+  Harness(std::unique_ptr<mir::server::Storage> storage, mir::server::ApiLimits limits,
+          std::string adminToken = kAdminToken,
+          std::chrono::seconds idleTimeout = std::chrono::seconds(30),
+          const std::function<void(mir::server::HttpServerOptions&)>& configure = {})
+      : storage_(std::move(storage)) {
     storage_->migrate();
     api_ = std::make_unique<mir::server::Api>(
         *storage_, adminToken.empty() ? "" : mir::server::tokenHash(adminToken), limits);
