@@ -403,17 +403,22 @@ void Api::remember(const std::string& tokenHash, const std::string& playerId) {
   tokenCache_.emplace(tokenHash, playerId);
 }
 
-Response Api::route(const Request& r) {
-  const std::string path = targetPath(r.target);
-  const Route route = findRoute(path);
+std::optional<Response> Api::checkRoute(const std::string& method, const std::string& target) {
+  const Route route = findRoute(targetPath(target));
   if (route.kind == Route::kNone) return error(404, "unknown path");
-  if (std::find(route.methods.begin(), route.methods.end(), r.method) == route.methods.end()) {
+  if (std::find(route.methods.begin(), route.methods.end(), method) == route.methods.end()) {
     Response out = error(405, "method not allowed");
     std::string allow;
     for (const auto& m : route.methods) allow += (allow.empty() ? "" : ", ") + m;
     out.headers.emplace_back("Allow", allow);
     return out;
   }
+  return std::nullopt;
+}
+
+Response Api::route(const Request& r) {
+  if (auto refusal = checkRoute(r.method, r.target)) return *refusal;
+  const Route route = findRoute(targetPath(r.target));
   if (r.body.size() > bodyLimitOf(route, limits_)) return error(413, "body too large");
 
   enum class Access { kPublic, kAnyPlayer, kOwner, kAdmin };
@@ -593,7 +598,7 @@ Response Api::writeConfig(const Request& r) {
   const auto body = parseBody(r.body, why);
   if (!body) return error(400, why);
   if (!body->is_object()) return error(400, "the configuration must be a JSON object");
-  if (body->size() > kMaxConfigKeys) return error(413, "too many configuration keys");
+  if (body->size() > kMaxConfigKeys) return error(400, "at most 2000 configuration keys");
   std::vector<std::pair<std::string, std::string>> values;
   for (auto it = body->begin(); it != body->end(); ++it) {
     if (!identifier(it.key())) return error(400, "bad configuration key: " + it.key());

@@ -74,6 +74,10 @@ class Api {
   [[nodiscard]] Response poll(const LongPoll& poll) noexcept;
   /// The largest body a request to `target` may carry (the transport answers 413 above it).
   [[nodiscard]] std::size_t bodyLimit(const std::string& target) const;
+  /// The 404 or 405 answer of a request whose path or method is wrong, checked from its header
+  /// alone; nullopt when both are right.
+  [[nodiscard]] static std::optional<Response> checkRoute(const std::string& method,
+                                                          const std::string& target);
   /// Whether this is the health check, which never touches storage.
   [[nodiscard]] static bool isHealthCheck(const std::string& method, const std::string& target);
   [[nodiscard]] const ApiLimits& limits() const { return limits_; }

@@ -32,10 +32,9 @@ using tcp = net::ip::tcp;
 namespace {
 
 constexpr std::size_t kHeaderLimit = 16 * 1024;
-// After a refusal the server reads and drops what the client still sends, at most this long
-// and this much, before it closes (see `lingeringClose`).
-constexpr auto kLingerTime = std::chrono::seconds(2);
-constexpr std::size_t kLingerBytes = 8u << 20;
+// After a refusal the server reads and drops what the client still sends until the client
+// pauses this long, or the idle time has passed, before it closes (see `lingeringClose`).
+constexpr auto kLingerPause = std::chrono::seconds(2);
 constexpr auto kPollRecheck = std::chrono::seconds(2);
 // Descriptors kept free beside the connections: the database's, the log's, the listening
 // socket's and the spare one.
@@ -253,11 +252,14 @@ struct HttpServer::Impl {
   net::awaitable<void> refuse(Session& s, http::status status, const std::string& reason,
                               const std::string& method, const std::string& path,
                               std::chrono::steady_clock::time_point start,
-                              const char* retryAfter = nullptr) {
+                              const char* retryAfter = nullptr,
+                              const std::vector<std::pair<std::string, std::string>>& headers = {}) {
     http::response<http::string_body> res{status, 11};
     res.set(http::field::content_type, "application/json");
     if (retryAfter) res.set(http::field::retry_after, retryAfter);
-    res.body() = "{\"error\":\"" + reason + "\"}";
+    for (const auto& [name, value] : headers) res.set(name, value);
+    // `reason` is a one-line text, or an answer's whole JSON body.
+    res.body() = !reason.empty() && reason.front() == '{' ? reason : "{\"error\":\"" + reason + "\"}";
     res.keep_alive(false);
     res.prepare_payload();
     const bool sent = co_await write(s, res);
@@ -276,14 +278,29 @@ struct HttpServer::Impl {
     s.stream.socket().shutdown(tcp::socket::shutdown_send, ec);
     if (ec) co_return;
     std::array<char, 16 * 1024> sink{};
-    std::size_t dropped = 0;
-    s.stream.expires_after(kLingerTime);
-    while (!stopping && dropped < kLingerBytes) {
-      const std::size_t n = co_await s.stream.async_read_some(
-          net::buffer(sink), net::redirect_error(net::use_awaitable, ec));
-      if (ec) break;  // the client closed, the time ran out, or the connection failed
-      dropped += n;
+    // No bound on the bytes: a client sending a big body at full speed must still reach its
+    // end and read the answer. Time bounds the drain instead.
+    const auto end = std::chrono::steady_clock::now() + options.idleTimeout;
+    while (!stopping) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= end) break;
+      s.stream.expires_after(std::min<std::chrono::steady_clock::duration>(kLingerPause, end - now));
+      co_await s.stream.async_read_some(net::buffer(sink),
+                                        net::redirect_error(net::use_awaitable, ec));
+      if (ec) break;  // the client closed, paused too long, or the connection failed
     }
+  }
+
+  /// Refuses a body over its limit: 413, unless the path (404) or the method (405) is wrong,
+  /// which are checked first.
+  net::awaitable<void> refuseTooLarge(Session& s, const std::string& method,
+                                      const std::string& target, const std::string& path,
+                                      std::chrono::steady_clock::time_point start) {
+    if (auto refusal = Api::checkRoute(method, target))
+      co_await refuse(s, static_cast<http::status>(refusal->status), refusal->body, method, path,
+                      start, nullptr, refusal->headers);
+    else
+      co_await refuse(s, http::status::payload_too_large, "body too large", method, path, start);
   }
 
   void logLine(const std::string& method, const std::string& path, int status,
@@ -423,7 +440,7 @@ struct HttpServer::Impl {
       }
       const std::size_t limit = api.bodyLimit(target);
       if (parser.content_length() && *parser.content_length() > limit) {
-        co_await refuse(s, http::status::payload_too_large, "body too large", method, path, start);
+        co_await refuseTooLarge(s, method, target, path, start);
         co_return;
       }
       parser.body_limit(limit);
@@ -441,7 +458,7 @@ struct HttpServer::Impl {
         s.waitingOnClient = false;
       }
       if (ec == http::error::body_limit) {
-        co_await refuse(s, http::status::payload_too_large, "body too large", method, path, start);
+        co_await refuseTooLarge(s, method, target, path, start);
         co_return;
       }
       if (ec) {

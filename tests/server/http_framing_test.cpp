@@ -41,5 +41,49 @@ TEST(ServerFraming, UnknownTransferCodingsAreRefusedAndTheConnectionClosed) {
   EXPECT_EQ(countAnswers(got, "HTTP/1.1 200"), 2u) << got;
 }
 
+// A body too big for its path is refused only once path and method are known to be right, and
+// a client sending a big body at full speed still reads the refusal instead of a reset.
+TEST(ServerFraming, BigBodiesMeetTheChecksInTheirOrder) {
+  TestDatabase db("sqlite");
+  Harness server(db.url());
+  const struct {
+    std::string head;
+    const char* status;
+  } cases[] = {
+      {"POST /v1/nothing", "HTTP/1.1 404"},
+      {"POST /v1/health", "HTTP/1.1 405"},
+      {"PUT /v1/players", "HTTP/1.1 405"},
+      {"POST /v1/events", "HTTP/1.1 413"},
+  };
+  for (const auto& c : cases) {
+    RawConnection r(server.port());
+    r.send(c.head + " HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n");
+    bool closed = false;
+    const std::string got = r.readUntilClosed(5000ms, closed);
+    EXPECT_EQ(got.rfind(c.status, 0), 0u) << c.head << ": " << got;
+  }
+  // 12 MiB sent in one go, the answer read after it.
+  const std::size_t size = 12u << 20;
+  RawConnection big(server.port());
+  EXPECT_TRUE(big.send("PUT /v1/config HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+                       kAdminToken + "\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" +
+                       std::string(size, 'x')))
+      << "the server reset the connection under the body";
+  bool closed = false;
+  const std::string got = big.readUntilClosed(5000ms, closed);
+  EXPECT_EQ(got.rfind("HTTP/1.1 413", 0), 0u) << got;
+}
+
+TEST(ServerFraming, TooManyConfigurationKeysIsABadRequest) {
+  TestDatabase db("sqlite");
+  Harness server(db.url());
+  nlohmann::json config = nlohmann::json::object();
+  for (int i = 0; i < 2001; ++i) config["k" + std::to_string(i)] = i;
+  auto http = server.client();
+  EXPECT_EQ(http->request("PUT", "/v1/config", bearer(kAdminToken), config.dump()).status, 400);
+  config.erase("k0");
+  EXPECT_EQ(http->request("PUT", "/v1/config", bearer(kAdminToken), config.dump()).status, 200);
+}
+
 }  // namespace
 }  // namespace server_test
