@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -96,6 +97,12 @@ int serve(const ServeOptions& o) {
       return 2;
     }
     adminHash = server::tokenHash(token);
+    std::error_code ec;
+    using std::filesystem::perms;
+    const perms mode = std::filesystem::status(file, ec).permissions();
+    if (!ec && (mode & (perms::group_read | perms::others_read)) != perms::none)
+      std::cerr << "mirendal serve: warning: " << file
+                << " (the admin token) is readable by other users; chmod 600 it\n";
   }
 
   std::unique_ptr<server::Storage> storage;

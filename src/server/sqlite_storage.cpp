@@ -1,6 +1,8 @@
 #include "server/sqlite_storage.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <map>
 #include <string_view>
@@ -230,7 +232,11 @@ class SqliteStorage::Lease {
 
 SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections,
                              StorageOptions options)
-    : options_(options) {
+    : options_(options), file_(file) {
+  // The file holds saved games, reports and token hashes: only its owner may read it. SQLite
+  // gives its -wal and -shm files the mode of the database file.
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
   // SQLite's memory statistics take one process-wide mutex on every allocation, which the
   // request threads would queue on. Refused (harmlessly) once SQLite is already in use.
   static const int kNoMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -247,6 +253,21 @@ SqliteStorage::~SqliteStorage() = default;
 
 void SqliteStorage::migrate() {
   Lease c(*this);
+  // A damaged file is refused at start rather than failing every call later. quick_check
+  // reads every page but skips the index cross-checks of a full integrity_check.
+  sqlite3_stmt* check = nullptr;
+  if (sqlite3_prepare_v2((*c).db(), "PRAGMA quick_check(1)", -1, &check, nullptr) != SQLITE_OK)
+    (*c).fail();
+  std::string verdict;
+  const int rc = sqlite3_step(check);
+  if (rc == SQLITE_ROW) {
+    const auto* text = sqlite3_column_text(check, 0);
+    verdict = text ? reinterpret_cast<const char*>(text) : "";
+  } else {
+    verdict = sqlite3_errmsg((*c).db());
+  }
+  sqlite3_finalize(check);
+  if (verdict != "ok") throw StorageError("sqlite: " + file_.string() + " is damaged: " + verdict);
   (*c).exec(kSchema);
 }
 

@@ -57,6 +57,7 @@ class SqliteStorage final : public Storage {
   /// with sleeps, which would add milliseconds to every contended write.
   std::mutex writeMutex_;
   StorageOptions options_;
+  std::filesystem::path file_;
   std::mutex mutex_;
   std::condition_variable freed_;
   std::vector<std::unique_ptr<Connection>> all_;
