@@ -86,6 +86,16 @@ bool plainText(const std::string& text, std::size_t maxLength, bool allowEmpty =
   return true;
 }
 
+/// Whether a text is valid UTF-8 (PostgreSQL's text columns take nothing else).
+bool utf8(const std::string& text) {
+  try {
+    (void)json(text).dump();
+    return true;
+  } catch (const json::exception&) {
+    return false;
+  }
+}
+
 /// Identifiers (achievements, event names, config keys): letters, digits and "_.-".
 bool identifier(const std::string& text) {
   if (text.empty() || text.size() > kMaxNameLength) return false;
@@ -546,8 +556,8 @@ Response Api::writeSavedGame(const Request& r, const std::string& playerId) {
   if (!r.playedSeconds || !parseInteger(*r.playedSeconds, played) || played < 0)
     return error(400, "X-Played-Seconds must be a whole number of seconds");
   const std::string description = r.description.value_or("");
-  if (!plainText(description, kMaxDescription, true))
-    return error(400, "X-Description is too long or holds control characters");
+  if (!plainText(description, kMaxDescription, true) || !utf8(description))
+    return error(400, "X-Description is too long, holds control characters or is not UTF-8");
   std::optional<std::int64_t> expected;
   if (r.ifMatch) {
     std::string v = *r.ifMatch;
@@ -643,8 +653,10 @@ Response Api::addEvents(const Request& r, const std::string& playerId) {
       if (!p->is_object() || p->size() > kMaxParams)
         return error(400, where + "params must be an object of at most 64 values");
       for (auto it = p->begin(); it != p->end(); ++it) {
+        // No U+0000 in a text: PostgreSQL's text columns cannot hold it.
         const bool ok = it->is_number_integer() ||
-                        (it->is_string() && it->get<std::string>().size() <= kMaxTextLength);
+                        (it->is_string() && it->get<std::string>().size() <= kMaxTextLength &&
+                         it->get<std::string>().find('\0') == std::string::npos);
         if (!ok || !identifier(it.key()))
           return error(400, where + "param " + it.key() + " must be text or an integer");
       }

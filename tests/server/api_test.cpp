@@ -167,6 +167,36 @@ TEST_P(ServerApi, SavedGameBadInputAndLimits) {
   EXPECT_EQ(r.header("ETag"), "\"1\"");
 }
 
+// What one database could not store the same way (bytes that are not UTF-8 in a text, a NUL
+// inside one) is refused on both, and what they can is returned byte for byte.
+TEST_P(ServerApi, TextsAreStoredAsSentOrRefusedOnEveryDatabase) {
+  const Player p = newPlayer();
+  Headers h = bearer(p.token);
+  h.emplace_back("X-Played-Seconds", "1");
+  const std::string good = "Sauvegard\xC3\xA9 \xE2\x9C\x93";
+  Headers withGood = h;
+  withGood.emplace_back("X-Description", good);
+  ASSERT_EQ(call("PUT", "/v1/players/" + p.id + "/saved-game", withGood, "g").status, 200);
+  EXPECT_EQ(call("GET", "/v1/players/" + p.id + "/saved-game", bearer(p.token))
+                .header("X-Description"),
+            good);
+  for (const std::string bad : {"\xFF\xFE", "caf\xE9", "\xC3"}) {
+    Headers withBad = h;
+    withBad.emplace_back("X-Description", bad);
+    EXPECT_EQ(call("PUT", "/v1/players/" + p.id + "/saved-game", withBad, "g").status, 400);
+  }
+  const auto nul = call("POST", "/v1/events", bearer(p.token),
+                        R"([{"name":"Level_start","params":{"Level_Name":"ZZ\u0000secret"},"at":1}])");
+  EXPECT_EQ(nul.status, 400) << nul.body;
+  EXPECT_EQ(call("POST", "/v1/events", bearer(p.token),
+                 R"([{"name":"Level_start","params":{"Level_Name":"Z\u00e9"},"at":1}])")
+                .status,
+            200);
+  const auto stats = json::parse(call("GET", "/v1/stats/levels", bearer(kAdminToken)).body);
+  ASSERT_EQ(stats.at("levels").size(), 1u) << stats;
+  EXPECT_EQ(stats["levels"][0]["level"], "Z\xC3\xA9");
+}
+
 TEST_P(ServerApi, OnlyTheOwnersTokenReachesPlayerData) {
   const Player owner = newPlayer();
   const Player other = newPlayer();
