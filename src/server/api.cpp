@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 
 #include <openssl/evp.h>
 #include <nlohmann/json.hpp>
@@ -136,9 +137,25 @@ std::optional<json> parseBody(const std::string& body, std::string& why) {
     why = "JSON nested too deeply";
     return std::nullopt;
   }
-  json value = json::parse(body, nullptr, false);
+  // A key twice in one object is refused: parsers disagree on which one counts, so a proxy or
+  // a log reader could see another value than the server.
+  std::vector<std::set<std::string>> keys;
+  bool duplicate = false;
+  const json::parser_callback_t noDuplicates = [&](int, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::object_start) keys.emplace_back();
+    if (event == json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
+    if (event == json::parse_event_t::key && !keys.empty() &&
+        !keys.back().insert(parsed.get<std::string>()).second)
+      duplicate = true;
+    return true;
+  };
+  json value = json::parse(body, noDuplicates, false);
   if (value.is_discarded()) {
     why = "malformed JSON";
+    return std::nullopt;
+  }
+  if (duplicate) {
+    why = "a key appears twice in one JSON object";
     return std::nullopt;
   }
   return value;

@@ -433,6 +433,11 @@ struct HttpServer::Impl {
                         start);
         co_return;
       }
+      if (header.version() >= 11 && header.find(http::field::host) == header.end()) {
+        co_await refuse(s, http::status::bad_request, "an HTTP/1.1 request needs a Host header",
+                        method, path, start);
+        co_return;
+      }
       if (s.reserve && !api.isHealthCheck(method, target)) {
         co_await refuse(s, http::status::service_unavailable, "server busy", method, path, start,
                         "1");

@@ -85,5 +85,37 @@ TEST(ServerFraming, TooManyConfigurationKeysIsABadRequest) {
   EXPECT_EQ(http->request("PUT", "/v1/config", bearer(kAdminToken), config.dump()).status, 200);
 }
 
+TEST(ServerFraming, HostIsRequiredOfHttp11AndDuplicateJsonKeysAreRefused) {
+  TestDatabase db("sqlite");
+  Harness server(db.url());
+  const struct {
+    std::string request;
+    const char* status;
+  } cases[] = {
+      {"GET /v1/health HTTP/1.1\r\n\r\n", "HTTP/1.1 400"},
+      {"GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200"},
+      {"GET /v1/health HTTP/1.0\r\n\r\n", "HTTP/1.1 200"},
+      {"GET /v1/health HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 431"},
+  };
+  for (const auto& c : cases) {
+    RawConnection r(server.port());
+    r.send(c.request);
+    const std::string got = r.readFor(1000ms);
+    EXPECT_EQ(got.rfind(c.status, 0), 0u) << c.request.substr(0, 40) << ": " << got;
+  }
+  auto http = server.client();
+  for (const std::string body : {R"({"a":1,"a":2})", R"({"b":{"x":1,"x":1}})"})
+    EXPECT_EQ(http->request("PUT", "/v1/config", bearer(kAdminToken), body).status, 400) << body;
+  // The same key in different objects is fine.
+  EXPECT_EQ(http->request("PUT", "/v1/config", bearer(kAdminToken), R"({"a":1,"b":"x"})").status,
+            200);
+  const auto created = json::parse(http->request("POST", "/v1/players").body);
+  EXPECT_EQ(http->request("POST", "/v1/events", bearer(created.at("token")),
+                          R"([{"name":"a","params":{"x":1},"at":1},{"name":"b","params":{"x":2},"at":1}])")
+                .status,
+            200);
+}
+
 }  // namespace
 }  // namespace server_test
