@@ -54,8 +54,15 @@ TEST(ServerConnectionCap, PastTheCapHealthIsAnsweredAndOthersRefusedAtOnce) {
     EXPECT_TRUE(closed);
   }
   // With the reserve taken too, a new connection gets its 503 without sending anything.
-  for (int i = 0; i < 2; ++i) held.push_back(halfRequest(server.port()));
-  held.back()->readFor(200ms);
+  // (The server may still be ending the two connections above: a connection it refuses at
+  // once is tried again.)
+  for (int i = 0, tries = 0; i < 2 && tries < 50; ++tries) {
+    auto c = halfRequest(server.port());
+    if (!c->readFor(100ms).empty()) continue;
+    held.push_back(std::move(c));
+    ++i;
+  }
+  ASSERT_EQ(held.size(), 5u);
   {
     RawConnection late(server.port());
     bool closed = false;
