@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -84,6 +85,11 @@ class Api {
 
   /// Called after a message was stored, to wake the long polls.
   std::function<void()> onMessage;
+  /// Calls `onMessage` also for messages other servers store on the same database, until the
+  /// handle is destroyed (null when the storage cannot watch).
+  [[nodiscard]] std::unique_ptr<Storage::Watch> watchMessages() {
+    return storage_.watchMessages([this] { onMessage(); });
+  }
   /// Receives one line for each failed storage call: the request's method and path and the
   /// reason. Any thread.
   std::function<void(const std::string&)> log;

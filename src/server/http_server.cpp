@@ -35,7 +35,9 @@ constexpr std::size_t kHeaderLimit = 16 * 1024;
 // After a refusal the server reads and drops what the client still sends until the client
 // pauses this long, or the idle time has passed, before it closes (see `lingeringClose`).
 constexpr auto kLingerPause = std::chrono::seconds(2);
-constexpr auto kPollRecheck = std::chrono::seconds(2);
+// A long poll is woken when a message is stored; this slow recheck only covers a wake-up that
+// was lost (a PostgreSQL listener reconnecting).
+constexpr auto kPollRecheck = std::chrono::seconds(20);
 // Descriptors kept free beside the connections: the database's, the log's, the listening
 // socket's and the spare one.
 constexpr long kOtherDescriptors = 64;
@@ -118,6 +120,7 @@ struct HttpServer::Impl {
   net::thread_pool workers;
   tcp::acceptor acceptor;
   net::signal_set signals;
+  std::unique_ptr<Storage::Watch> messageWatch;  ///< ended first by ~HttpServer: it wakes polls
   std::atomic<bool> stopping{false};
   std::atomic<std::uint64_t> messageGeneration{0};
   const int cap;
@@ -526,9 +529,12 @@ HttpServer::HttpServer(Api& api, HttpServerOptions options)
     throw std::runtime_error("cannot listen on " + i.options.host + ":" +
                              std::to_string(i.options.port) + ": " + ec.message());
   api.onMessage = [&i] { i.wakeWaiters(); };
+  i.messageWatch = api.watchMessages();
 }
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer() {
+  impl_->messageWatch.reset();
+}
 
 unsigned short HttpServer::port() const {
   beast::error_code ec;

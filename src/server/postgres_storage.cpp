@@ -3,12 +3,15 @@
 #include <libpq-fe.h>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <map>
 #include <string_view>
+#include <thread>
 
 namespace mir::server {
 
@@ -645,6 +648,8 @@ std::int64_t PostgresStorage::addMessage(const std::string& playerId,
     const Result r =
         c->run("INSERT INTO messages (player_id, sent_at, payload) VALUES ($1, $2, $3) RETURNING id",
                {playerId.empty() ? null() : text(playerId), number(now), text(payloadJson)});
+    // Delivered to every listening server when the transaction commits.
+    c->run("SELECT pg_notify('mirendal_messages', '')", {});
     t.commit();
     return r.integer(0, 0);
   });
@@ -663,6 +668,86 @@ std::vector<Message> PostgresStorage::messages(const std::string& playerId, std:
       out.push_back({r.integer(i, 0), r.text(i, 1), r.integer(i, 2), r.text(i, 3)});
     return out;
   });
+}
+
+namespace {
+
+/// A thread with its own connection that LISTENs for new messages and calls back on each
+/// notification. It reconnects after a failure; after a reconnect it calls back once, since
+/// notifications sent meanwhile were lost.
+class MessageWatch final : public Storage::Watch {
+ public:
+  MessageWatch(std::string url, std::chrono::milliseconds timeout, std::function<void()> onMessage)
+      : url_(std::move(url)),
+        timeout_(timeout),
+        onMessage_(std::move(onMessage)),
+        stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~MessageWatch() override {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(stop_, &one, sizeof one);
+    thread_.join();
+    ::close(stop_);
+  }
+  MessageWatch(const MessageWatch&) = delete;
+  MessageWatch& operator=(const MessageWatch&) = delete;
+
+ private:
+  /// Waits for the connection's socket (or, with none, just the time); false when stopped.
+  bool wait(int socket, std::chrono::milliseconds time) {
+    pollfd fds[2] = {{stop_, POLLIN, 0}, {socket, POLLIN, 0}};
+    ::poll(fds, socket >= 0 ? 2 : 1, static_cast<int>(time.count()));
+    return (fds[0].revents & POLLIN) == 0;
+  }
+
+  void run() {
+    bool first = true;
+    for (;;) {
+      const std::string seconds =
+          std::to_string(std::max<long long>(2, (timeout_.count() + 999) / 1000));
+      const char* keys[] = {"connect_timeout", "dbname", nullptr};
+      const char* values[] = {seconds.c_str(), url_.c_str(), nullptr};
+      PGconn* conn = PQconnectdbParams(keys, values, 1);
+      bool listening = false;
+      if (PQstatus(conn) == CONNECTION_OK) {
+        PGresult* r = PQexec(conn, "LISTEN mirendal_messages");
+        listening = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+      }
+      if (listening) {
+        if (!first) onMessage_();
+        first = false;
+        for (;;) {
+          if (!wait(PQsocket(conn), std::chrono::seconds(60))) {
+            PQfinish(conn);
+            return;
+          }
+          if (!PQconsumeInput(conn)) break;
+          bool woken = false;
+          while (PGnotify* n = PQnotifies(conn)) {
+            PQfreemem(n);
+            woken = true;
+          }
+          if (woken) onMessage_();
+        }
+      }
+      PQfinish(conn);
+      if (!wait(-1, std::chrono::seconds(1))) return;  // a moment before reconnecting
+    }
+  }
+
+  std::string url_;
+  std::chrono::milliseconds timeout_;
+  std::function<void()> onMessage_;
+  int stop_;
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage::Watch> PostgresStorage::watchMessages(std::function<void()> onMessage) {
+  return std::make_unique<MessageWatch>(url_, options_.timeout, std::move(onMessage));
 }
 
 }  // namespace mir::server

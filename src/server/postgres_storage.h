@@ -47,6 +47,9 @@ class PostgresStorage final : public Storage {
                           std::int64_t now) override;
   std::vector<Message> messages(const std::string& playerId, std::int64_t after,
                                 int limit) override;
+  /// LISTENs on its own connection, so a message stored through any server on the database
+  /// wakes this one's long polls.
+  std::unique_ptr<Watch> watchMessages(std::function<void()> onMessage) override;
 
   class Connection;
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -145,6 +146,18 @@ class Storage {
   virtual std::vector<Message> messages(const std::string& playerId, std::int64_t after,
                                         int limit) = 0;
   virtual bool playerExists(const std::string& playerId) = 0;
+
+  /// Watches for messages stored by other processes on the same database, until the returned
+  /// handle is destroyed; `onMessage` runs on a thread of the watch. Null when the storage has
+  /// no such watch (a SQLite file has one server process, which wakes its own polls).
+  class Watch {
+   public:
+    virtual ~Watch() = default;
+  };
+  [[nodiscard]] virtual std::unique_ptr<Watch> watchMessages(std::function<void()> onMessage) {
+    (void)onMessage;
+    return nullptr;
+  }
 };
 
 /// Opens the storage a `--db` value names: "sqlite:PATH" or "postgresql://..." (also

@@ -22,6 +22,7 @@ class ProbeStorage final : public mir::server::Storage {
   ~ProbeStorage() override { release(); }
 
   std::atomic<int> tokenLookups{0};
+  std::atomic<int> messageReads{0};
   std::atomic<Fault> fault{Fault::kNone};
   std::atomic<int> held{0};  ///< calls being held now
 
@@ -110,6 +111,7 @@ class ProbeStorage final : public mir::server::Storage {
   }
   std::vector<mir::server::Message> messages(const std::string& id, std::int64_t after,
                                              int limit) override {
+    ++messageReads;
     gate();
     return inner_->messages(id, after, limit);
   }
