@@ -169,6 +169,11 @@ std::string ServerGameServices::serverAuthCode() const {
   return credentials ? credentials->token : std::string();
 }
 
+bool ServerGameServices::signedOutByPlayer() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->signedOutChosen();
+}
+
 void ServerGameServices::signOut() {
   std::lock_guard lock(shared_->mutex);
   shared_->signedIn = false;
