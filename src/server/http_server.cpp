@@ -252,17 +252,18 @@ struct HttpServer::Impl {
   }
 
   /// Answers with a one-line JSON error and closes the connection afterwards.
-  net::awaitable<void> refuse(Session& s, http::status status, const std::string& reason,
-                              const std::string& method, const std::string& path,
-                              std::chrono::steady_clock::time_point start,
-                              const char* retryAfter = nullptr,
-                              const std::vector<std::pair<std::string, std::string>>& headers = {}) {
+  net::awaitable<void> refuse(
+      Session& s, http::status status, const std::string& reason, const std::string& method,
+      const std::string& path, std::chrono::steady_clock::time_point start,
+      const char* retryAfter = nullptr,
+      const std::vector<std::pair<std::string, std::string>>& headers = {}) {
     http::response<http::string_body> res{status, 11};
     res.set(http::field::content_type, "application/json");
     if (retryAfter) res.set(http::field::retry_after, retryAfter);
     for (const auto& [name, value] : headers) res.set(name, value);
     // `reason` is a one-line text, or an answer's whole JSON body.
-    res.body() = !reason.empty() && reason.front() == '{' ? reason : "{\"error\":\"" + reason + "\"}";
+    res.body() =
+        !reason.empty() && reason.front() == '{' ? reason : "{\"error\":\"" + reason + "\"}";
     res.keep_alive(false);
     res.prepare_payload();
     const bool sent = co_await write(s, res);
@@ -287,7 +288,8 @@ struct HttpServer::Impl {
     while (!stopping) {
       const auto now = std::chrono::steady_clock::now();
       if (now >= end) break;
-      s.stream.expires_after(std::min<std::chrono::steady_clock::duration>(kLingerPause, end - now));
+      s.stream.expires_after(
+          std::min<std::chrono::steady_clock::duration>(kLingerPause, end - now));
       co_await s.stream.async_read_some(net::buffer(sink),
                                         net::redirect_error(net::use_awaitable, ec));
       if (ec) break;  // the client closed, paused too long, or the connection failed

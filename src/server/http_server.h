@@ -15,7 +15,7 @@ class Api;
 struct HttpServerOptions {
   std::string host = "127.0.0.1";
   unsigned short port = 0;  ///< 0: any free port
-  int threads = 4;  ///< threads that move bytes, and as many that run the API's calls
+  int threads = 4;          ///< threads that move bytes, and as many that run the API's calls
   /// A call that waits this long for a free thread is answered 503 with Retry-After.
   std::chrono::milliseconds queueTimeout{5000};
   std::chrono::seconds idleTimeout{30};  ///< a connection idle or sending this long is closed
@@ -28,7 +28,7 @@ struct HttpServerOptions {
   /// with Retry-After for anything else, then is closed. Past these a connection gets the 503
   /// at once without being read.
   int reserveConnections = 64;
-  std::chrono::seconds stopGrace{15};    ///< longest wait for requests in flight at a stop
+  std::chrono::seconds stopGrace{15};           ///< longest wait for requests in flight at a stop
   std::function<void(const std::string&)> log;  ///< request lines; empty: none
   bool handleSignals = false;                   ///< stop on SIGTERM and SIGINT
 };

@@ -257,8 +257,8 @@ class PostgresStorage::Connection {
     if (lost()) throw StorageError("postgresql: the connection was lost");
     const bool block = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
     const std::string_view text = sql ? sql : "";
-    mayCommit_ = sql != nullptr && text != "BEGIN" && text != "ROLLBACK" &&
-                 (!block || text == "COMMIT");
+    mayCommit_ =
+        sql != nullptr && text != "BEGIN" && text != "ROLLBACK" && (!block || text == "COMMIT");
     inDoubt_ = false;
   }
 
@@ -307,8 +307,10 @@ class PostgresStorage::Connection {
       PGresult* r = PQgetResult(conn_);
       if (r == nullptr) break;
       // Of several statements' results keep the first error, else the last.
-      if (out.raw() == nullptr || out.ok()) out.reset(r);
-      else PQclear(r);
+      if (out.raw() == nullptr || out.ok())
+        out.reset(r);
+      else
+        PQclear(r);
     }
     if (out.raw() == nullptr) failed();
     inDoubt_ = false;
@@ -409,8 +411,7 @@ R PostgresStorage::withRetry(bool readOnly, F&& call) {
   }
 }
 
-PostgresStorage::PostgresStorage(const std::string& url, int connections,
-                                 StorageOptions options)
+PostgresStorage::PostgresStorage(const std::string& url, int connections, StorageOptions options)
     : url_(url), options_(options) {
   for (int i = 0; i < std::max(1, connections); ++i) {
     all_.push_back(std::make_unique<Connection>(url, options.timeout));
@@ -468,9 +469,8 @@ std::optional<SavedGame> readSlot(Connection& c, const std::string& playerId) {
 }  // namespace
 
 std::optional<SavedGame> PostgresStorage::readSavedGame(const std::string& playerId) {
-  return withRetry<std::optional<SavedGame>>(true, [&](Lease& c) -> std::optional<SavedGame> {
-    return readSlot(*c, playerId);
-  });
+  return withRetry<std::optional<SavedGame>>(
+      true, [&](Lease& c) -> std::optional<SavedGame> { return readSlot(*c, playerId); });
 }
 
 SavedGameWrite PostgresStorage::writeSavedGame(const std::string& playerId,
@@ -550,12 +550,13 @@ bool PostgresStorage::unlockAchievement(const std::string& playerId,
 }
 
 std::vector<std::pair<std::string, std::string>> PostgresStorage::config() {
-  return withRetry<std::vector<std::pair<std::string, std::string>>>(true, [&](Lease& c) -> std::vector<std::pair<std::string, std::string>> {
-    const Result r = c->run("SELECT key, value FROM config ORDER BY key COLLATE \"C\"", {});
-    std::vector<std::pair<std::string, std::string>> out;
-    for (int i = 0; i < r.rows(); ++i) out.emplace_back(r.text(i, 0), r.text(i, 1));
-    return out;
-  });
+  return withRetry<std::vector<std::pair<std::string, std::string>>>(
+      true, [&](Lease& c) -> std::vector<std::pair<std::string, std::string>> {
+        const Result r = c->run("SELECT key, value FROM config ORDER BY key COLLATE \"C\"", {});
+        std::vector<std::pair<std::string, std::string>> out;
+        for (int i = 0; i < r.rows(); ++i) out.emplace_back(r.text(i, 0), r.text(i, 1));
+        return out;
+      });
 }
 
 void PostgresStorage::replaceConfig(
@@ -578,7 +579,8 @@ void PostgresStorage::addEvents(const std::string& playerId, const std::vector<E
       c->run(
           "INSERT INTO events (player_id, name, level, params, at, received_at) "
           "VALUES ($1, $2, $3, $4, $5, $6)",
-          {text(playerId), text(e.name), text(e.level), text(e.paramsJson), real(e.at), number(now)});
+          {text(playerId), text(e.name), text(e.level), text(e.paramsJson), real(e.at),
+           number(now)});
     t.commit();
   });
 }
@@ -620,8 +622,8 @@ std::int64_t PostgresStorage::addReport(const std::string& playerId, const std::
 
 std::optional<std::string> PostgresStorage::reportReplay(std::int64_t reportId) {
   return withRetry<std::optional<std::string>>(true, [&](Lease& c) -> std::optional<std::string> {
-    const Result r =
-        c->run("SELECT replay FROM reports WHERE id = $1 AND replay IS NOT NULL", {number(reportId)});
+    const Result r = c->run("SELECT replay FROM reports WHERE id = $1 AND replay IS NOT NULL",
+                            {number(reportId)});
     if (r.rows() == 0) return std::nullopt;
     return r.bytes(0, 0);
   });
@@ -635,7 +637,8 @@ std::vector<Report> PostgresStorage::reports(std::int64_t after, int limit) {
         {number(after), number(limit)});
     std::vector<Report> out;
     for (int i = 0; i < r.rows(); ++i)
-      out.push_back({r.integer(i, 0), r.text(i, 1), r.integer(i, 2), r.text(i, 3), r.integer(i, 4)});
+      out.push_back(
+          {r.integer(i, 0), r.text(i, 1), r.integer(i, 2), r.text(i, 3), r.integer(i, 4)});
     return out;
   });
 }
@@ -645,9 +648,9 @@ std::int64_t PostgresStorage::addMessage(const std::string& playerId,
   return withRetry<std::int64_t>(false, [&](Lease& c) -> std::int64_t {
     Transaction t(*c);
     c->run("LOCK TABLE messages IN EXCLUSIVE MODE", {});
-    const Result r =
-        c->run("INSERT INTO messages (player_id, sent_at, payload) VALUES ($1, $2, $3) RETURNING id",
-               {playerId.empty() ? null() : text(playerId), number(now), text(payloadJson)});
+    const Result r = c->run(
+        "INSERT INTO messages (player_id, sent_at, payload) VALUES ($1, $2, $3) RETURNING id",
+        {playerId.empty() ? null() : text(playerId), number(now), text(payloadJson)});
     // Delivered to every listening server when the transaction commits.
     c->run("SELECT pg_notify('mirendal_messages', '')", {});
     t.commit();

@@ -78,8 +78,8 @@ TEST(ServerAbuse, UnknownTokensAreRateLimitedBeforeTheyReachTheDatabase) {
   const Player known = f.newPlayer();
   int unauthorized = 0, limited = 0;
   for (int i = 0; i < 200; ++i) {
-    const auto r = f.call("GET", "/v1/players/" + known.id + "/achievements",
-                          mir::server::randomHex(32));
+    const auto r =
+        f.call("GET", "/v1/players/" + known.id + "/achievements", mir::server::randomHex(32));
     unauthorized += r.status == 401;
     limited += r.status == 429;
   }
@@ -93,7 +93,7 @@ TEST(ServerAbuse, UnknownTokensAreRateLimitedBeforeTheyReachTheDatabase) {
 
 TEST(ServerAbuse, AccountsAreLimitedPerAddressAndInTotal) {
   mir::server::ApiLimits limits;
-  limits.requestsPerSecond = 0;  // only the account limits
+  limits.requestsPerSecond = 0;            // only the account limits
   limits.playersPerAddressPerMinute = 12;  // bursts of 2, one more every 5 s
   limits.playersPerMinute = 60;            // bursts of 10, one more every second
   ApiFixture f(limits);
@@ -128,7 +128,8 @@ TEST(ServerAbuse, StorageFailuresAreAnsweredAndLoggedWithoutSecrets) {
   EXPECT_EQ(busy.status, 503);
   EXPECT_EQ(header(busy, "Retry-After"), "1");
   ASSERT_EQ(f.log.size(), 2u);
-  EXPECT_EQ(f.log[0], "storage error: PUT /v1/players/" + p.id + "/saved-game: sqlite: disk I/O error");
+  EXPECT_EQ(f.log[0],
+            "storage error: PUT /v1/players/" + p.id + "/saved-game: sqlite: disk I/O error");
   EXPECT_NE(f.log[1].find("did not answer"), std::string::npos) << f.log[1];
   for (const auto& line : f.log) {
     EXPECT_EQ(line.find(p.token), std::string::npos) << line;
@@ -149,9 +150,8 @@ TEST(ServerAbuse, AStalledDatabaseNeverHoldsUpHealthChecks) {
   // Every worker waits on the database, and more calls queue behind them.
   std::vector<std::future<mir::server::HttpReply>> stuck;
   for (int i = 0; i < 4; ++i)
-    stuck.push_back(std::async(std::launch::async, [&] {
-      return server.client()->request("GET", "/v1/config");
-    }));
+    stuck.push_back(std::async(std::launch::async,
+                               [&] { return server.client()->request("GET", "/v1/config"); }));
   for (int i = 0; i < 200 && storage.held.load() < 2; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_EQ(storage.held.load(), 2);
   const auto start = std::chrono::steady_clock::now();

@@ -177,16 +177,17 @@ TEST_P(ServerApi, TextsAreStoredAsSentOrRefusedOnEveryDatabase) {
   Headers withGood = h;
   withGood.emplace_back("X-Description", good);
   ASSERT_EQ(call("PUT", "/v1/players/" + p.id + "/saved-game", withGood, "g").status, 200);
-  EXPECT_EQ(call("GET", "/v1/players/" + p.id + "/saved-game", bearer(p.token))
-                .header("X-Description"),
-            good);
+  EXPECT_EQ(
+      call("GET", "/v1/players/" + p.id + "/saved-game", bearer(p.token)).header("X-Description"),
+      good);
   for (const std::string bad : {"\xFF\xFE", "caf\xE9", "\xC3"}) {
     Headers withBad = h;
     withBad.emplace_back("X-Description", bad);
     EXPECT_EQ(call("PUT", "/v1/players/" + p.id + "/saved-game", withBad, "g").status, 400);
   }
-  const auto nul = call("POST", "/v1/events", bearer(p.token),
-                        R"([{"name":"Level_start","params":{"Level_Name":"ZZ\u0000secret"},"at":1}])");
+  const auto nul =
+      call("POST", "/v1/events", bearer(p.token),
+           R"([{"name":"Level_start","params":{"Level_Name":"ZZ\u0000secret"},"at":1}])");
   EXPECT_EQ(nul.status, 400) << nul.body;
   EXPECT_EQ(call("POST", "/v1/events", bearer(p.token),
                  R"([{"name":"Level_start","params":{"Level_Name":"Z\u00e9"},"at":1}])")

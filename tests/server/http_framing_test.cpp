@@ -111,10 +111,12 @@ TEST(ServerFraming, HostIsRequiredOfHttp11AndDuplicateJsonKeysAreRefused) {
   EXPECT_EQ(http->request("PUT", "/v1/config", bearer(kAdminToken), R"({"a":1,"b":"x"})").status,
             200);
   const auto created = json::parse(http->request("POST", "/v1/players").body);
-  EXPECT_EQ(http->request("POST", "/v1/events", bearer(created.at("token")),
-                          R"([{"name":"a","params":{"x":1},"at":1},{"name":"b","params":{"x":2},"at":1}])")
-                .status,
-            200);
+  EXPECT_EQ(
+      http->request(
+              "POST", "/v1/events", bearer(created.at("token")),
+              R"([{"name":"a","params":{"x":1},"at":1},{"name":"b","params":{"x":2},"at":1}])")
+          .status,
+      200);
 }
 
 }  // namespace

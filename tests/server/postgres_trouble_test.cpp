@@ -31,11 +31,9 @@ class PostgresTrouble : public testing::Test {
   std::unique_ptr<Harness> start(std::chrono::milliseconds timeout) {
     mir::server::StorageOptions options;
     options.timeout = timeout;
-    return std::make_unique<Harness>(mir::server::openStorage(proxied_, 4, options),
-                                     Harness::noRateLimit(), kAdminToken, 30s,
-                                     [timeout](mir::server::HttpServerOptions& o) {
-                                       o.queueTimeout = timeout;
-                                     });
+    return std::make_unique<Harness>(
+        mir::server::openStorage(proxied_, 4, options), Harness::noRateLimit(), kAdminToken, 30s,
+        [timeout](mir::server::HttpServerOptions& o) { o.queueTimeout = timeout; });
   }
 
   std::unique_ptr<TestDatabase> db_;

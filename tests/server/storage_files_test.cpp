@@ -55,9 +55,9 @@ TEST(ServerFiles, ADamagedDatabaseIsRefusedAtStart) {
       },
       mir::server::StorageError);
   if (mirendalBinary().empty()) GTEST_SKIP() << "MIRENDAL_BIN is not set";
-  const auto [code, out] = runToEnd(
-      {"/bin/sh", "-c", "exec \"$0\" serve --db \"$1\" --listen 127.0.0.1:0 2>&1", mirendalBinary(),
-       db.url()});
+  const auto [code, out] =
+      runToEnd({"/bin/sh", "-c", "exec \"$0\" serve --db \"$1\" --listen 127.0.0.1:0 2>&1",
+                mirendalBinary(), db.url()});
   EXPECT_EQ(code, 2) << out;
   EXPECT_NE(out.find("is damaged"), std::string::npos) << out;
   EXPECT_EQ(out.find("http://"), std::string::npos) << out;
@@ -73,11 +73,11 @@ TEST(ServerFiles, AnAdminTokenFileOthersCanReadIsWarnedAbout) {
                               fs::perms::others_read}) {
     fs::permissions(token, mode);
     // A database that cannot open ends the command right after the token file was read.
-    const auto [code, out] = runToEnd(
-        {"/bin/sh", "-c",
-         "exec \"$0\" serve --db sqlite:/nonexistent/folder/x.db --listen 127.0.0.1:0 "
-         "--admin-token-file \"$1\" 2>&1",
-         mirendalBinary(), token.string()});
+    const auto [code, out] =
+        runToEnd({"/bin/sh", "-c",
+                  "exec \"$0\" serve --db sqlite:/nonexistent/folder/x.db --listen 127.0.0.1:0 "
+                  "--admin-token-file \"$1\" 2>&1",
+                  mirendalBinary(), token.string()});
     EXPECT_EQ(code, 2);
     const bool open = (mode & fs::perms::others_read) != fs::perms::none;
     EXPECT_EQ(out.find("readable by other users") != std::string::npos, open) << out;

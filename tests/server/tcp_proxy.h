@@ -5,8 +5,8 @@
 #include <boost/asio.hpp>
 
 #include <array>
-#include <future>
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -70,29 +70,30 @@ class TcpProxy {
 
   void pump(std::shared_ptr<Link> link, tcp::socket& from, tcp::socket& to) {
     auto buffer = std::make_shared<std::array<char, 16384>>();
-    from.async_read_some(boost::asio::buffer(*buffer), [this, link, &from, &to, buffer](
-                                                           const boost::system::error_code& ec,
-                                                           std::size_t n) {
-      if (ec) return close(*link);
-      forward(link, from, to, buffer, n);
-    });
+    from.async_read_some(
+        boost::asio::buffer(*buffer),
+        [this, link, &from, &to, buffer](const boost::system::error_code& ec, std::size_t n) {
+          if (ec) return close(*link);
+          forward(link, from, to, buffer, n);
+        });
   }
 
   void forward(std::shared_ptr<Link> link, tcp::socket& from, tcp::socket& to,
                std::shared_ptr<std::array<char, 16384>> buffer, std::size_t n) {
     if (frozen_) {
       auto timer = std::make_shared<boost::asio::steady_timer>(ioc_, std::chrono::milliseconds(10));
-      timer->async_wait([this, link, &from, &to, buffer, n, timer](const boost::system::error_code&) {
-        forward(link, from, to, buffer, n);
-      });
+      timer->async_wait(
+          [this, link, &from, &to, buffer, n, timer](const boost::system::error_code&) {
+            forward(link, from, to, buffer, n);
+          });
       return;
     }
-    boost::asio::async_write(to, boost::asio::buffer(*buffer, n),
-                             [this, link, &from, &to, buffer](const boost::system::error_code& ec,
-                                                              std::size_t) {
-                               if (ec) return close(*link);
-                               pump(link, from, to);
-                             });
+    boost::asio::async_write(
+        to, boost::asio::buffer(*buffer, n),
+        [this, link, &from, &to, buffer](const boost::system::error_code& ec, std::size_t) {
+          if (ec) return close(*link);
+          pump(link, from, to);
+        });
   }
 
   static void close(Link& link) {

@@ -186,10 +186,9 @@ TEST_P(MessagingTest, ADeepLinkIsLoggedAndChangesNothing) {
   world.settle();
   EXPECT_TRUE(world.loggedInOrder({"Initialized Dynamic Links", "dynamic links start"}));
   // Without query or fragment: they may hold a one-time code.
-  EXPECT_TRUE(
-      world.loggedInOrder({"Received a dynamic link: mirendal://share",
-                           "Received a dynamic link: https://mirendal.example/link/share",
-                           "Received a dynamic link: https://mirendal.example/signin"}));
+  EXPECT_TRUE(world.loggedInOrder({"Received a dynamic link: mirendal://share",
+                                   "Received a dynamic link: https://mirendal.example/link/share",
+                                   "Received a dynamic link: https://mirendal.example/signin"}));
   for (const auto& line : world.lines())
     EXPECT_EQ(line.find("ONE-TIME-CODE"), std::string::npos) << line;
   EXPECT_EQ(world.record().TotalCoins, 17);
