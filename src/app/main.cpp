@@ -6,6 +6,8 @@
 
 #include "app/commands.h"
 #include "app/options.h"
+#include "platform/backend/replay.h"
+#include "platform/codec/utf8.h"
 
 namespace {
 
@@ -43,9 +45,10 @@ std::string describe(const CLI::ParseError& e) {
 
 // Extra arguments nothing took: an unknown option or a word out of place.
 std::string describeExtra(const CLI::App& reached, const std::string& extra) {
-  if (!extra.empty() && extra[0] == '-') return "unknown option '" + extra + "'";
-  if (!reached.get_subcommands({}).empty()) return "unknown tool '" + extra + "'";
-  return "unexpected argument '" + extra + "'";
+  const std::string quoted = mir::printableExcerpt(extra);
+  if (!extra.empty() && extra[0] == '-') return "unknown option '" + quoted + "'";
+  if (!reached.get_subcommands({}).empty()) return "unknown tool '" + quoted + "'";
+  return "unexpected argument '" + quoted + "'";
 }
 
 void allowExtras(CLI::App& app) {
@@ -58,6 +61,8 @@ void allowExtras(CLI::App& app) {
 int main(int argc, char** argv) {
   CLI::App app("Mirendal: a 2D action platformer, and its tools.", "mirendal");
   app.footer(kFooter);
+  app.set_version_flag("--version", "mirendal " + std::string(mir::programVersion()),
+                       "Print the version and exit");
   const std::vector<mir::app::Command> commands = {
       mir::app::addPlayCommand(app),
       mir::app::addLevelsCommand(app),
@@ -66,6 +71,9 @@ int main(int argc, char** argv) {
       mir::app::addOpenCommand(app),
       mir::app::addServeCommand(app),
       mir::app::addStatsCommand(app),
+      // The build draws the installed icons and writes the manual page with these two.
+      mir::app::addIconCommand(app),
+      mir::app::addManualCommand(app),
   };
   // Unknown words are reported by this command, in one line, naming the subcommand.
   allowExtras(app);
@@ -75,16 +83,20 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
     const std::string name = commandName(*deepestParsed(app));
-    std::cerr << name << ": " << describe(e) << " (see " << name << " --help)\n";
+    std::cerr << name << ": " << mir::printableExcerpt(describe(e), 400) << " (see " << name
+              << " --help)\n";
     return 2;
   }
   const CLI::App& reached = *deepestParsed(app);
   const std::vector<std::string> extras = app.remaining(true);
   if (&reached == &app) {
     if (!extras.empty() && extras.front() != "help") {
-      std::cerr << "mirendal: unknown command '" << extras.front() << "'\n" << app.help();
+      std::cerr << "mirendal: unknown command '" << mir::printableExcerpt(extras.front()) << "'\n"
+                << app.help();
       return 2;
     }
     if (extras.empty()) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/game_scenes.h"
+#include "content/item_cards.h"
 #include "content/loading_canvas.h"
 #include "content/menu_services.h"
 #include "content/play_templates.h"
@@ -32,7 +33,6 @@ namespace {
 constexpr mir::Colour kMenuSky{0.93f, 0.80f, 0.55f};
 constexpr mir::Colour kTitleBrown{0.40f, 0.22f, 0.08f};
 constexpr mir::Colour kLockColour{0.15f, 0.12f, 0.10f, 0.75f};
-constexpr mir::Colour kMarkColour{0.30f, 0.75f, 0.35f};
 /// Levels 1 to 12 lie on the Sand map, 13 to 25 on the Grass map.
 constexpr int kLastSandLevel = 12;
 constexpr int kLevels = 25;
@@ -120,7 +120,7 @@ struct Dialog {
 
 Dialog dialog(mir::Engine& engine, const std::string& name, const std::string& okName,
               mir::Object* parent = nullptr) {
-  mir::Object& d = ui::panel(engine, name, parent, ui::at(0.5f, 0.5f, 0, 0, 760, 320));
+  mir::Object& d = ui::modalPanel(engine, name, parent, ui::at(0.5f, 0.5f, 0, 0, 760, 320));
   mir::Text& text = ui::label(engine, "Text", &d, "", 32, ui::at(0.5f, 0.5f, 0, 50, 720, 120));
   const ObjectRef self = &d;
   ui::button(engine, okName, &d, "OK", ui::at(0.5f, 0.5f, 0, -90, 200, 80),
@@ -131,8 +131,7 @@ Dialog dialog(mir::Engine& engine, const std::string& name, const std::string& o
 
 /// A hidden full panel with a title.
 mir::Object& screenPanel(mir::Engine& engine, const std::string& name, const std::string& title) {
-  mir::Object& p = ui::panel(engine, name, nullptr, ui::at(0.5f, 0.5f, 0, 0, 1180, 620),
-                             {0.10f, 0.08f, 0.06f, 0.97f});
+  mir::Object& p = ui::modalPanel(engine, name, nullptr, ui::at(0.5f, 0.5f, 0, 0, 1240, 640));
   ui::label(engine, "Title", &p, title, 48, ui::at(0.5f, 0.5f, 0, 260, 900, 70))
       .setColour(ui::kGold);
   p.setActive(false);
@@ -194,21 +193,17 @@ std::vector<CharacterSelect*> heroineScreen(mir::Engine& engine, mir::Object& pa
   for (int i = 0; i < 3; ++i) {
     const std::string id = std::string("isis") + kTierLetters[i];
     const float dx = static_cast<float>(i - 1) * 360.0f;
-    ui::ButtonParts item =
-        ui::button(engine, "Select_" + id, &panel, "", ui::at(0.5f, 0.5f, dx, 0, 320, 320));
+    const mir::ScreenRect rect = ui::at(0.5f, 0.5f, dx, 0, 320, 320);
+    ui::ButtonParts item = ui::button(engine, "Select_" + id, &panel, "", rect);
     mir::Object& o = item.button.object();
     item.caption.object().setActive(false);  // the name text is the item's label
     CharacterSelect& select = o.add<CharacterSelect>();
     select.characterInfo = heroineAsset(engine, id);
-    select.characterNameText =
-        &ui::label(engine, "NameText", &o, id, 30, ui::at(0.5f, 0.5f, dx, 100, 300, 50));
-    select.InfoText =
-        &ui::label(engine, "InfoText", &o, "", 26, ui::at(0.5f, 0.5f, dx, 40, 300, 44));
-    mir::Object& mark =
-        box(engine, "SelectionMark", &o, ui::at(0.5f, 0.5f, dx, -110, 200, 50), kMarkColour);
-    ui::label(engine, "Text", &mark, "Selected", 26, {});
-    mark.setActive(false);
-    select.selectionMark = &mark;
+    const std::string photo = select.characterInfo ? select.characterInfo->getCharacterPhoto() : "";
+    const cards::Card card = cards::selectionCard(engine, o, rect, id, photo);
+    select.characterNameText = &card.name;
+    select.InfoText = &card.info;
+    select.selectionMark = &card.mark;
     items.push_back(&select);
     const mir::Ref<CharacterSelect> target = &select;
     item.button.onClick().add([target] {
@@ -235,21 +230,17 @@ std::vector<weaponsSelection*> weaponScreen(mir::Engine& engine, mir::Object& pa
       const float dx = static_cast<float>(slot % 3 - 1) * 360.0f;
       const float dy = slot < 3 ? 70.0f : -150.0f;
       ++slot;
-      ui::ButtonParts item =
-          ui::button(engine, "Select_" + id, &page, "", ui::at(0.5f, 0.5f, dx, dy, 320, 190));
+      const mir::ScreenRect rect = ui::at(0.5f, 0.5f, dx, dy, 320, 190);
+      ui::ButtonParts item = ui::button(engine, "Select_" + id, &page, "", rect);
       mir::Object& o = item.button.object();
       item.caption.object().setActive(false);
       weaponsSelection& select = o.add<weaponsSelection>();
       select.weaponInfo = weaponAsset(engine, id);
-      select.weaponNameText =
-          &ui::label(engine, "NameText", &o, id, 28, ui::at(0.5f, 0.5f, dx, dy + 60, 300, 44));
-      select.InfoText =
-          &ui::label(engine, "InfoText", &o, "", 24, ui::at(0.5f, 0.5f, dx, dy, 300, 60));
-      mir::Object& mark =
-          box(engine, "SelectionMark", &o, ui::at(0.5f, 0.5f, dx, dy - 65, 180, 40), kMarkColour);
-      ui::label(engine, "Text", &mark, "Selected", 24, {});
-      mark.setActive(false);
-      select.selectionMark = &mark;
+      const std::string photo = select.weaponInfo ? select.weaponInfo->getWeaponPhoto() : "";
+      const cards::Card card = cards::selectionCard(engine, o, rect, id, photo);
+      select.weaponNameText = &card.name;
+      select.InfoText = &card.info;
+      select.selectionMark = &card.mark;
       items.push_back(&select);
       const mir::Ref<weaponsSelection> target = &select;
       item.button.onClick().add([target] {
@@ -260,11 +251,11 @@ std::vector<weaponsSelection*> weaponScreen(mir::Engine& engine, mir::Object& pa
     pages.lists.emplace_back(&page);
   }
   const mir::Ref<ListChanger> changer = &pages;
-  ui::button(engine, "WeaponsLeftButton", &panel, "<", ui::at(0.5f, 0.5f, -560, 0, 80, 120),
+  ui::button(engine, "WeaponsLeftButton", &panel, "<", ui::at(0.5f, 0.5f, -565, 0, 70, 120),
              [changer] {
                if (ListChanger* c = changer.get()) c->left();
              });
-  ui::button(engine, "WeaponsRightButton", &panel, ">", ui::at(0.5f, 0.5f, 560, 0, 80, 120),
+  ui::button(engine, "WeaponsRightButton", &panel, ">", ui::at(0.5f, 0.5f, 565, 0, 70, 120),
              [changer] {
                if (ListChanger* c = changer.get()) c->right();
              });
@@ -318,11 +309,11 @@ void tutorial(mir::Engine& engine, TutorialsManager& manager) {
   const mir::Ref<TutorialsManager> tm = &manager;
   for (std::size_t i = 0; i < kLessons.size(); ++i) {
     const std::string name = "TutorialPanel" + std::to_string(i + 1);
-    mir::Object& p = ui::panel(engine, name, nullptr, ui::at(0.5f, 0.45f, 0, 0, 1000, 360));
+    mir::Object& p = ui::modalPanel(engine, name, nullptr, ui::at(0.5f, 0.45f, 0, 0, 1000, 360));
     ui::label(engine, "Title", &p, "Tutorial " + std::to_string(i + 1) + "/5", 44,
               ui::at(0.5f, 0.45f, 0, 120, 900, 60))
         .setColour(ui::kGold);
-    ui::label(engine, "Text", &p, kLessons[i], 30, ui::at(0.5f, 0.45f, 0, 30, 960, 80));
+    ui::label(engine, "Text", &p, kLessons[i], 30, ui::at(0.5f, 0.45f, 0, 25, 860, 90));
     if (i + 1 < kLessons.size())
       ui::button(engine, "TutorialNext", &p, "Next", ui::at(0.5f, 0.45f, 150, -110, 220, 80), [tm] {
         if (TutorialsManager* t = tm.get()) t->nextBasicTutorialStep();
@@ -373,13 +364,14 @@ void buildMenuScene(mir::Engine& engine) {
       ui::button(engine, "WeaponsButton", nullptr, "Weapons", ui::at(0.5f, 0.27f, 180, 0, 300, 80))
           .button;
   mir::Button& freeWeapons = ui::button(engine, "FreeWeaponsButton", nullptr, "Free weapons",
-                                        ui::at(0.0f, 0.5f, 170, 60, 300, 70))
+                                        ui::at(0.0f, 0.5f, 160, 100, 280, 70))
                                  .button;
   ui::ButtonParts coins = ui::button(engine, "FreeCoinsButton", nullptr, "",
-                                     ui::at(0.0f, 0.5f, 170, -30, 300, 70), reward(1), 24);
+                                     ui::at(0.0f, 0.5f, 160, 10, 280, 70), reward(1), 24);
   screen.coinRewardValueText.emplace_back(&coins.caption);
-  ui::button(engine, "FreeKeyButton", nullptr, "Watch a video for a key",
-             ui::at(0.0f, 0.5f, 170, -120, 300, 70), reward(2), 24);
+  mir::Button& freeKey = ui::button(engine, "FreeKeyButton", nullptr, "Watch a video for a key",
+                                    ui::at(0.0f, 0.5f, 160, -80, 280, 70), reward(2), 24)
+                             .button;
 
   switchPair(engine, audio, nullptr, "Sound", {1.0f, 1.0f}, {-130, -40}, false);
   switchPair(engine, audio, nullptr, "Music", {1.0f, 1.0f}, {-130, -110}, true);
@@ -416,7 +408,7 @@ void buildMenuScene(mir::Engine& engine) {
   });
 
   mir::Object& failed =
-      ui::panel(engine, "AdFailedPanel", nullptr, ui::at(0.5f, 0.5f, 0, 0, 760, 300));
+      ui::modalPanel(engine, "AdFailedPanel", nullptr, ui::at(0.5f, 0.5f, 0, 0, 760, 300));
   ui::label(engine, "Text", &failed, "The video could not be shown, try again later", 30,
             ui::at(0.5f, 0.5f, 0, 50, 720, 80));
   ui::button(engine, "CloseAdFailedButton", &failed, "OK", ui::at(0.5f, 0.5f, 0, -80, 200, 80),
@@ -429,7 +421,10 @@ void buildMenuScene(mir::Engine& engine) {
   // The tutorial comes last, so its panels lie over everything else.
   TutorialsManager& tm = engine.createObject("TutorialsManager").add<TutorialsManager>();
   tutorial(engine, tm);
-  tm.buttonsToClose = {&play, &shop, &chooseHeroine, &chooseWeapons};
+  // The video offers too: what a video grants during the tutorial would otherwise be written
+  // over by the default catalogue at the next start.
+  tm.buttonsToClose = {&play,        &shop,         &chooseHeroine, &chooseWeapons,
+                       &freeWeapons, &coins.button, &freeKey};
 
   screen.updateAdsStauts();
   addLoadingCanvas(engine);
@@ -478,15 +473,17 @@ void buildMapScene(mir::Engine& engine) {
     controller.NormalMapsButtons.emplace_back(&b.button);
   }
   const ObjectRef entryRef = &entry;
-  ui::button(
+  ui::ButtonParts grassButton = ui::button(
       engine, "GrassMapButton", &entry, "Open the Grass map", ui::at(0.5f, 0.45f, 0, 0, 460, 120),
       [slot, entryRef] {
         if (LevelController* c = slot.get()) c->selectGrassMap(entryRef);
       },
       34);
-  mir::Object& lock = engine.createObject("GrassMapLock", &entry);
+  // The caption takes the upper part of the button, the lock the lower.
+  grassButton.caption.setRect(ui::at(0.5f, 0.45f, 0, 24, 420, 56));
+  mir::Object& lock = engine.createObject("GrassMapLock", &grassButton.button.object());
   mir::Image& lockImage = lock.add<mir::Image>();
-  lockImage.setRect(ui::at(0.5f, 0.45f, 0, 0, 460, 120));
+  lockImage.setRect(ui::at(0.5f, 0.45f, 0, -30, 200, 44));
   lockImage.setColour(kLockColour);
   lockImage.setPicture("pictures/ui/lock.png");
   ui::label(engine, "Text", &lock, "Locked", 30, {});
@@ -505,7 +502,7 @@ void buildMapScene(mir::Engine& engine) {
   const Dialog money = dialog(engine, "NoMoneyDialog", "NoMoneyOk");
   const Dialog congrats = dialog(engine, "CongratsUnlockedItDialog", "CongratsOk");
   mir::Object& want =
-      ui::panel(engine, "WantToUnlockItDialog", nullptr, ui::at(0.5f, 0.5f, 0, 0, 760, 320));
+      ui::modalPanel(engine, "WantToUnlockItDialog", nullptr, ui::at(0.5f, 0.5f, 0, 0, 760, 320));
   mir::Text& wantText =
       ui::label(engine, "Text", &want, "", 32, ui::at(0.5f, 0.5f, 0, 50, 720, 100));
   mir::Button& watch = ui::button(engine, "WatchMapVideoButton", &want, "Watch",
@@ -551,11 +548,11 @@ void buildMapScene(mir::Engine& engine) {
   controller.rightButton = &right;
   controller.LeftButton = &left;
 
-  ui::button(engine, "BackButton", nullptr, "Back", ui::at(0.0f, 0.0f, 110, 50, 180, 70),
+  ui::button(engine, "BackButton", nullptr, "Back", ui::at(0.0f, 0.0f, 110, 62, 180, 70),
              [handler] {
                if (uiHandler* h = handler.get()) h->loadScene(kMenuScene);
              });
-  ui::button(engine, "ShopButton", nullptr, "Shop", ui::at(1.0f, 0.0f, -110, 50, 180, 70),
+  ui::button(engine, "ShopButton", nullptr, "Shop", ui::at(1.0f, 0.0f, -110, 62, 180, 70),
              [handler] {
                if (uiHandler* h = handler.get()) h->loadScene(kShopScene);
              });
@@ -567,28 +564,20 @@ void buildMapScene(mir::Engine& engine) {
 
 namespace {
 
-/// One shop item at `rect` on `page`: its object holds the shopController, a name, the info
-/// line, the lock and the buy button `buttonName`.
+/// One shop item at `rect` on `page`: its object holds the shopController, a name, the picture
+/// of heroine or weapon `id` (the key for a key pack, `id` ""), the info line, the lock and the
+/// buy button `buttonName`.
 shopController& shopItem(mir::Engine& engine, mir::Object& page, const std::string& objectName,
                          const std::string& buttonName, const std::string& title,
-                         const mir::ScreenRect& rect) {
+                         const mir::ScreenRect& rect, const std::string& id = "",
+                         const std::string& photo = "") {
   mir::Object& o = box(engine, objectName, &page, rect, {0.25f, 0.18f, 0.10f, 0.9f});
-  const auto at = [&rect](float dy, float w, float h) {
-    return ui::at(rect.anchor.x, rect.anchor.y, rect.offset.x, rect.offset.y + dy, w, h);
-  };
-  ui::label(engine, "NameText", &o, title, 28, at(70, 300, 40));
-  mir::Text& info = ui::label(engine, "InfoText", &o, "", 24, at(10, 300, 60));
-  ui::ButtonParts buy = ui::button(engine, buttonName, &o, "Buy", at(-65, 200, 60), {}, 28);
+  const cards::Card card = cards::shopCard(engine, o, rect, id, photo, title);
+  ui::ButtonParts buy = ui::button(engine, buttonName, &o, "Buy", card.button, {}, 26);
   shopController& item = o.add<shopController>();
   o.add<shopItemData>();
-  mir::Object& lock = engine.createObject("Lock", &o);
-  mir::Image& lockImage = lock.add<mir::Image>();
-  lockImage.setRect(at(10, 300, 60));
-  lockImage.setColour(kLockColour);
-  lockImage.setPicture("pictures/ui/lock.png");
-  lock.setActive(false);
-  item.InfoText = &info;
-  item.lock_image = &lock;
+  item.InfoText = &card.info;
+  item.lock_image = &card.mark;
   const mir::Ref<shopController> target = &item;
   buy.button.onClick().add([target] {
     if (shopController* s = target.get()) s->Buy();
@@ -596,10 +585,11 @@ shopController& shopItem(mir::Engine& engine, mir::Object& page, const std::stri
   return item;
 }
 
+// The shop's pages sit a little above the middle, clear of the Back and Maps buttons.
 mir::ScreenRect gridCell(int slot) {
   const float dx = static_cast<float>(slot % 3 - 1) * 360.0f;
   const float dy = slot < 3 ? 90.0f : -130.0f;
-  return ui::at(0.5f, 0.45f, dx, dy, 330, 200);
+  return ui::at(0.5f, 0.47f, dx, dy, 330, 200);
 }
 
 }  // namespace
@@ -615,13 +605,13 @@ void buildShopScene(mir::Engine& engine) {
   std::vector<mir::Object*> pages;
   std::vector<shopController*> items;
   mir::Object& first =
-      ui::panel(engine, "KeysAndHeroinesPage", nullptr, ui::at(0.5f, 0.45f, 0, 0, 1120, 470));
+      ui::panel(engine, "KeysAndHeroinesPage", nullptr, ui::at(0.5f, 0.47f, 0, 0, 1120, 470));
   pages.push_back(&first);
   for (int tier = 0; tier < 3; ++tier) {
     const std::string name = std::string("WeaponsTier") + static_cast<char>('X' + tier) + "Page";
-    mir::Object& p = ui::panel(engine, name, nullptr, ui::at(0.5f, 0.45f, 0, 0, 1120, 470));
+    mir::Object& p = ui::panel(engine, name, nullptr, ui::at(0.5f, 0.47f, 0, 0, 1120, 470));
     ui::label(engine, "TierName", &p, std::string("Weapons of ") + kTierNames[tier], 30,
-              ui::at(0.5f, 0.45f, 0, 210, 800, 44));
+              ui::at(0.5f, 0.47f, 0, 210, 800, 44));
     pages.push_back(&p);
   }
 
@@ -640,8 +630,8 @@ void buildShopScene(mir::Engine& engine) {
     const std::string id = std::string("isis") + tier;
     const std::shared_ptr<characterData> asset = heroineAsset(engine, id);
     const std::string title = asset ? asset->getCharacteShowenName() : id;
-    shopController& item =
-        shopItem(engine, first, "Item_" + id, "Buy_" + id, title, gridCell(slot++));
+    shopController& item = shopItem(engine, first, "Item_" + id, "Buy_" + id, title,
+                                    gridCell(slot++), id, asset ? asset->getCharacterPhoto() : "");
     item.characterInfo = asset;
     items.push_back(&item);
   }
@@ -652,8 +642,9 @@ void buildShopScene(mir::Engine& engine) {
       if (id.substr(2) != kTierLetters[tier]) continue;
       const std::shared_ptr<weaponData> asset = weaponAsset(engine, id);
       const std::string title = asset ? asset->getWeaponShowenName() : id;
-      shopController& item = shopItem(engine, *pages[static_cast<std::size_t>(tier) + 1],
-                                      "Item_" + id, "Buy_" + id, title, gridCell(slot++));
+      shopController& item =
+          shopItem(engine, *pages[static_cast<std::size_t>(tier) + 1], "Item_" + id, "Buy_" + id,
+                   title, gridCell(slot++), id, asset ? asset->getWeaponPhoto() : "");
       item.weaponInfo = asset;
       items.push_back(&item);
     }
@@ -674,22 +665,22 @@ void buildShopScene(mir::Engine& engine) {
   for (mir::Object* p : pages) screen.lists.emplace_back(p);
 
   ui::button(
-      engine, "ShopLeftButton", nullptr, "<", ui::at(0.0f, 0.45f, 50, 0, 80, 140),
+      engine, "ShopLeftButton", nullptr, "<", ui::at(0.0f, 0.47f, 50, 0, 80, 140),
       [handler] {
         if (uiHandler* h = handler.get()) h->leftOnList();
       },
       44);
   ui::button(
-      engine, "ShopRightButton", nullptr, ">", ui::at(1.0f, 0.45f, -50, 0, 80, 140),
+      engine, "ShopRightButton", nullptr, ">", ui::at(1.0f, 0.47f, -50, 0, 80, 140),
       [handler] {
         if (uiHandler* h = handler.get()) h->rightOnList();
       },
       44);
-  ui::button(engine, "BackButton", nullptr, "Back", ui::at(0.0f, 0.0f, 110, 50, 180, 70),
+  ui::button(engine, "BackButton", nullptr, "Back", ui::at(0.0f, 0.0f, 110, 62, 180, 70),
              [handler] {
                if (uiHandler* h = handler.get()) h->loadScene(kMenuScene);
              });
-  ui::button(engine, "MapsButton", nullptr, "Maps", ui::at(1.0f, 0.0f, -110, 50, 180, 70),
+  ui::button(engine, "MapsButton", nullptr, "Maps", ui::at(1.0f, 0.0f, -110, 62, 180, 70),
              [handler] {
                if (uiHandler* h = handler.get()) h->loadScene(kMapScene);
              });

@@ -14,14 +14,15 @@
 //    "SelectionMark"; "CloseHeroinesButton";
 //  - "WeaponSelectPanel": pages "WeaponsTierX", "WeaponsTierY", "WeaponsTierZ" (the first
 //    shown) with "Select_w1x" ... "Select_w6z"; "WeaponsLeftButton", "WeaponsRightButton",
-//    "CloseWeaponsButton";
+//    "CloseWeaponsButton"; each heroine and weapon card holds "NameText", "Picture", "InfoText",
+//    "Lock" (shown while not owned) and "SelectionMark" (see item_cards.h);
 //  - "BuyItFirstDialog" (asked when an item not owned is chosen): "BuyItFirstOk";
 //  - "WeaponVideoPanel": "ScreenOne" ("WatchWeaponVideoButton", reward 3, 7 or 8 for the
 //    weapon offered), "ScreenTwo"; "CloseWeaponVideoButton";
 //  - "AdFailedPanel": "CloseAdFailedButton";
 //  - the tutorial "TutorialPanel1" ... "TutorialPanel5", each with "TutorialNext" (not on the
-//    last) and "TutorialClose"; while it runs "PlayButton", "ShopButton", "HeroinesButton" and
-//    "WeaponsButton" are inert.
+//    last) and "TutorialClose"; while it runs "PlayButton", "ShopButton", "HeroinesButton",
+//    "WeaponsButton" and the three video offers are inert.
 //
 // The run summary names the panels, dialogs and pages shown (ui::PanelMark).
 //
@@ -42,7 +43,8 @@
 //  - "KeysAndHeroinesPage" (shown first): "BuyKeys1" (1 key, 100 coins), "BuyKeys5" (5, 400),
 //    "BuyKeys10" (10, 750), "Buy_isisx", "Buy_isisy", "Buy_isisz";
 //  - "WeaponsTierXPage", "WeaponsTierYPage", "WeaponsTierZPage": "Buy_w1x" ... "Buy_w6z";
-//  - each item's object "Item_" + id (or "Keys1", ...) holds its "Lock" over it;
+//  - each item's object "Item_" + id (or "Keys1", ...) holds its "Picture", its "Lock" and, for
+//    heroines and weapons, "Owned" (see item_cards.h);
 //  - dialogs "YouHaveItDialog" ("YouHaveItOk"), "YouUnlockedItDialog" ("YouUnlockedItOk"),
 //    "NoMoneyDialog" ("NoMoneyOk").
 

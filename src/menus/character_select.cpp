@@ -19,6 +19,11 @@ void CharacterSelect::onEnable() {
   checkSelection();
 }
 
+void CharacterSelect::onFrame() {
+  // Choosing another heroine takes the mark off this one at once.
+  checkSelection();
+}
+
 void CharacterSelect::checkSelection() {
   const bool selected =
       saveData::Instance && saveData::Instance->mData.selectedPlayer == characterId;

@@ -10,7 +10,8 @@
 #include "progress/character_data.h"
 
 /// One heroine item. The choice goes into the record only; it reaches the save file with the
-/// next save.
+/// next save. Its mark shows exactly when the record's heroine is this one: it is refreshed when
+/// the item is enabled, when it is clicked and every frame it is shown.
 class CharacterSelect : public mir::Component {
   MIR_COMPONENT(CharacterSelect)
  public:
@@ -37,6 +38,7 @@ class CharacterSelect : public mir::Component {
   void onCreate() override;
   /// Refreshes the mark.
   void onEnable() override;
+  void onFrame() override;
 
   /// The item's click.
   void selectCharcter();

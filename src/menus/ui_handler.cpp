@@ -1,5 +1,7 @@
 #include "menus/ui_handler.h"
 
+#include <algorithm>
+
 #include "loading/level_selector.h"
 #include "platform/ui/widget.h"
 #include "progress/game_manager.h"
@@ -17,6 +19,13 @@ const PlayerData* record() {
 
 bool owned(const std::string& weaponId) {
   return GameManager::Instance && GameManager::Instance->checkWeaponLock(weaponId);
+}
+
+// The videos still to watch for a Head of Dart weapon on offer: those needed (0 reads as
+// `neededWhenUnset`, as the video reward counts them) less those watched, between one and all.
+int videosLeft(int needed, int neededWhenUnset, int watched) {
+  const long long all = needed == 0 ? neededWhenUnset : std::max(needed, 1);
+  return static_cast<int>(std::clamp<long long>(all - watched, 1, all));
 }
 
 void showPage(const std::vector<mir::Ref<mir::Object>>& pages, int index, bool shown) {
@@ -135,14 +144,12 @@ void uiHandler::updateAdsStauts() {
   };
   if (!owned("w2x")) return offer(0, "Watch 1 video to unlock Regular Head of Dart weapon");
   if (!owned("w2y")) {
-    const long long left =
-        r != nullptr ? static_cast<long long>(r->adsToUnlockW2Y) - r->AdsWtoUnlockW2Y : 0;
+    const int left = r != nullptr ? videosLeft(r->adsToUnlockW2Y, 2, r->AdsWtoUnlockW2Y) : 2;
     return offer(
         1, "Watch " + std::to_string(left) + " videos to unlock Dark Kill Head of Dart Weapon");
   }
   if (!owned("w2z")) {
-    const long long left =
-        r != nullptr ? static_cast<long long>(r->adsToUnlockW2Z) - r->AdsWtoUnlockW2Z : 0;
+    const int left = r != nullptr ? videosLeft(r->adsToUnlockW2Z, 3, r->AdsWtoUnlockW2Z) : 3;
     return offer(2,
                  "Watch " + std::to_string(left) + " videos to unlock Golden Head of Dart Weapon");
   }

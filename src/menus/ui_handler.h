@@ -85,7 +85,8 @@ class uiHandler : public mir::Component,
   void close_grass_lock() override;
   /// Hides every double-coins button.
   void disableDoubleCoinsButton() override;
-  /// Refreshes the coin-offer texts and the weapon video panel.
+  /// Refreshes the coin-offer texts and the weapon video panel. The panel's count of videos
+  /// reads a needed count of 0 as 2 ("w2y") or 3 ("w2z") and shows between one and all of them.
   void updateAdsStauts() override;
   /// Asks the rewarded-video component for a video with `rewardNumber`.
   void CallRewardAd(int rewardNumber);

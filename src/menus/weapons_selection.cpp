@@ -23,6 +23,12 @@ void weaponsSelection::onStart() {
   mir::setText(InfoText, "Damage: " + mir::formatFloatShortest(weaponInfo->getWeaponDamage()) +
                              "\nPrice: " + std::to_string(weaponInfo->getWeaponPrice()));
   mir::setText(butitfirsttext, " Unlock this weapon to select it ");
+  // The first enabling came before the id was known; the mark is right from the first frame.
+  checkSelection();
+}
+
+void weaponsSelection::onFrame() {
+  checkSelection();
 }
 
 void weaponsSelection::checkSelection() {

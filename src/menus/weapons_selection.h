@@ -9,9 +9,10 @@
 #include "platform/ui/text.h"
 #include "progress/weapon_data.h"
 
-/// One weapon item. Its mark is refreshed when it is enabled and when it is clicked; since the
-/// first enabling comes before the item has taken its id from the asset, the mark is first
-/// right after the next enabling or the first click.
+/// One weapon item. Its mark shows exactly when the record's slot of its tier holds it: it is
+/// refreshed when the item is enabled, when it starts (the first enabling comes before the item
+/// has taken its id from the asset), when it is clicked and every frame it is shown, so choosing
+/// another weapon of the tier takes the mark off this one at once.
 class weaponsSelection : public mir::Component {
   MIR_COMPONENT(weaponsSelection)
  public:
@@ -37,8 +38,10 @@ class weaponsSelection : public mir::Component {
   void onCreate() override;
   /// Refreshes the mark.
   void onEnable() override;
-  /// Takes name, id, damage and price from the asset.
+  /// Takes name, id, damage and price from the asset, then refreshes the mark.
   void onStart() override;
+  /// Refreshes the mark.
+  void onFrame() override;
 
   /// The item's click.
   void selectWeapon();

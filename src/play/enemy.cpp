@@ -1,5 +1,7 @@
 #include "play/enemy.h"
 
+#include <algorithm>
+
 #include "platform/physics/physics_world.h"
 #include "play/play_common.h"
 #include "play/player.h"
@@ -150,12 +152,23 @@ void Enemy::attack() {
     state = CHASE;
     return;
   }
+  blowTime_ = time();
   const mir::Vec2 from = rb ? rb->position() : position2();
   const float distance = (from - victim->position().xy()).length();
   if (attackRange + 0.5f >= distance) {
     if (LivingThing* living = victim->get<LivingThing>()) living->TakeHit(damage);
   }
   state = target ? CHASE : PATROL;
+}
+
+float Enemy::windUpFraction() const {
+  if (dead || state != ATTACK) return -1.0f;
+  if (!(attackTime > 0.0f)) return 1.0f;
+  return std::clamp((time() - startAttack) / attackTime, 0.0f, 1.0f);
+}
+
+double Enemy::lastBlowTime() const {
+  return blowTime_;
 }
 
 // ---- edge triggers ------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/layers.h"
 #include "platform/media/animator.h"
+#include "platform/media/fight_cue.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "play/damage_value.h"
@@ -18,8 +19,9 @@
 /// A copy of one of the enemy templates that the level construction places. Facing left is a
 /// half turn about the vertical axis, so a displacement along its own x axis always moves it
 /// forward. Edge triggers turn it while patrolling and stop it while chasing. A killed enemy
-/// counts as a kill and disappears after `deadTimerBeforeDisappear` seconds.
-class Enemy : public LivingThing {
+/// counts as a kill and disappears after `deadTimerBeforeDisappear` seconds. Drawing reads its
+/// attacks through FightCue: the wind-up while in ATTACK and the moment its blow fell.
+class Enemy : public LivingThing, public mir::FightCue {
   MIR_COMPONENT(Enemy)
  public:
   /// The states of the machine.
@@ -92,6 +94,12 @@ class Enemy : public LivingThing {
   /// Waits `deadTimerBeforeDisappear` seconds of game time, then removes the enemy.
   mir::Routine DieCo();
 
+  /// How far the current attack has wound up toward its hit (0 to 1); negative outside ATTACK
+  /// and once dead.
+  [[nodiscard]] float windUpFraction() const override;
+  /// When the last wound-up attack swung at its target; negative before the first.
+  [[nodiscard]] double lastBlowTime() const override;
+
  private:
   void Flip();
   /// The level manager's flag; true without a level manager.
@@ -103,4 +111,7 @@ class Enemy : public LivingThing {
   [[nodiscard]] mir::Object* cast(mir::Vec2 from, mir::Vec2 to) const;
   [[nodiscard]] mir::Vec2 position2() const { return object().position().xy(); }
   void stepForward();
+
+  /// Game time of the last blow, for drawing only: no behaviour reads it.
+  float blowTime_ = -1.0f;
 };

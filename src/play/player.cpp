@@ -8,6 +8,7 @@
 #include "play/health_bar.h"
 #include "play/level_listener.h"
 #include "play/play_common.h"
+#include "play/weapon.h"
 #include "play/weapon_controller.h"
 #include "progress/character_data.h"
 
@@ -137,6 +138,14 @@ void Player::AttackWithWeapon() {
   if (mir::Animator* a = activeAnimator()) a->setTrigger("attack");
 }
 
+mir::StrikeCue Player::lastStrike() const {
+  const WeaponController* controller = weaponController.get();
+  const Weapon* held = controller != nullptr ? controller->selectedWeapon.get() : nullptr;
+  // Only the weapon in her own hands: a replaced heroine's controller already arms the next.
+  if (held == nullptr || held->object().parent() != &object()) return {};
+  return held->lastStrike();
+}
+
 void Player::SetMovement(mir::Vec2 newMovement, bool otherSide) {
   if (dead) return;
   movement = newMovement;
@@ -206,6 +215,9 @@ void Player::RespawnToLastCheckPoint() {
   object().setPosition({savePosition.x, savePosition.y + 0.5f, 0.0f});
   if (CameraTrack* track = cameraTrack.get()) {
     track->updateCameraPosition();
+    // She was put down at once, maybe far from where the view stands (the pit she fell in):
+    // the next step cuts the view to her, whatever the follow bands say.
+    track->cutToTargetNextStep();
   } else {
     log(playlog::kNullError);
   }

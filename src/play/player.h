@@ -7,6 +7,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/media/animator.h"
+#include "platform/media/fight_cue.h"
 #include "platform/physics/rigidbody.h"
 #include "play/living_thing.h"
 
@@ -18,8 +19,9 @@ class CameraTrack;
 /// of her health table; her current health starts at the record's health of her heroine id.
 /// She walks by direct displacement along her own x axis (facing left is a half turn about the
 /// vertical axis), jumps with an upward impulse, and counts as grounded while she touches
-/// objects tagged "Ground". She reports her death to the level manager.
-class Player : public LivingThing {
+/// objects tagged "Ground". She reports her death to the level manager. Drawing reads the
+/// strikes of the weapon she holds through FightCue.
+class Player : public LivingThing, public mir::FightCue {
   MIR_COMPONENT(Player)
  public:
   /// The heroine that started last; pickups reach her through it.
@@ -94,6 +96,9 @@ class Player : public LivingThing {
 
   /// The attack lock: `attacking` for `Time` seconds of game time.
   mir::Routine Attack(float Time);
+
+  /// The last strike of the weapon she holds (none without one).
+  [[nodiscard]] mir::StrikeCue lastStrike() const override;
 
  private:
   void Animate();

@@ -19,6 +19,16 @@ float Weapon::getDamage() const {
   return weaponInfo ? weaponInfo->getWeaponDamage() : damage;
 }
 
+mir::StrikeCue Weapon::lastStrike() const {
+  mir::StrikeCue cue;
+  // A weapon that never fired still has the 0 it started with.
+  if (nextShotTime > 0.0f) cue.at = static_cast<double>(nextShotTime - msBetweenShots / 1000.0f);
+  const mir::Object& self = object();
+  cue.from = self.position().xy();
+  cue.to = cue.from + self.right() * meleeRange;
+  return cue;
+}
+
 void Weapon::Shoot(Player* player) {
   if (!(time() > nextShotTime)) return;
   nextShotTime = time() + msBetweenShots / 1000.0f;

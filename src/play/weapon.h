@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/engine/engine.h"
+#include "platform/media/fight_cue.h"
 
 class Player;
 class weaponData;
@@ -39,4 +40,7 @@ class Weapon : public mir::Component {
   void Shoot(Player* player);
   /// The damage of `weaponInfo`.
   [[nodiscard]] float getDamage() const;
+  /// The last shot, for drawing: when it fired (the cooldown's start) and the hit line as the
+  /// weapon stands now.
+  [[nodiscard]] mir::StrikeCue lastStrike() const;
 };

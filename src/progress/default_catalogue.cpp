@@ -84,6 +84,39 @@ void writeDefaultCatalogue(PlayerData& record) {
   record.achievements = defaultAchievements();
 }
 
+bool holdsEarnedProgress(const PlayerData& record) {
+  // A record that never had the catalogue (a new one, before any save) holds nothing earned.
+  if (!record.characterInfos && !record.weaponsInfos) return false;
+  const PlayerData start = firstStartRecord();
+  if (record.TotalCoins != start.TotalCoins || record.totalLifeKeys != start.totalLifeKeys ||
+      record.maxLevelReached > start.maxLevelReached)
+    return true;
+  // An owned row counts when the catalogue's row of that id starts locked or is missing.
+  const auto ownedAtStart = [](const auto& rows, const auto& idOf, const std::string& id) {
+    for (const auto& row : rows)
+      if (idOf(row) == id) return row.unlocked;
+    return false;
+  };
+  const auto heroineId = [](const characterInfo& row) { return row.characterId; };
+  const auto weaponId = [](const weaponInfo& row) { return row.weaponId; };
+  if (record.characterInfos)
+    for (const characterInfo& row : *record.characterInfos)
+      if (row.unlocked &&
+          !ownedAtStart(*start.characterInfos, heroineId, row.characterId.value_or("")))
+        return true;
+  if (record.weaponsInfos)
+    for (const weaponInfo& row : *record.weaponsInfos)
+      if (row.unlocked && !ownedAtStart(*start.weaponsInfos, weaponId, row.weaponId.value_or("")))
+        return true;
+  if (record.osirisBodyParts)
+    for (const auto& [key, collected] : *record.osirisBodyParts)
+      if (collected) return true;
+  if (record.achievements)
+    for (const achievement& row : *record.achievements)
+      if (row.unlocked) return true;
+  return false;
+}
+
 PlayerData firstStartRecord() {
   PlayerData record;
   writeDefaultCatalogue(record);

@@ -10,5 +10,13 @@
 /// `saveData::DefaultData` decides whether this runs.
 void writeDefaultCatalogue(PlayerData& record);
 
+/// True when `record` holds progress the player has earned that `writeDefaultCatalogue` would
+/// throw away: coins or keys other than the starting 250 and 3, a level above the first open, a
+/// heroine or weapon owned that the catalogue starts locked (or does not list), a collected
+/// body part or a confirmed achievement. Balance values, the switches and the selections of
+/// owned items are not progress (the selections follow the ownership), and a record without a
+/// catalogue (a new record) holds none.
+[[nodiscard]] bool holdsEarnedProgress(const PlayerData& record);
+
 /// The record of a first start: a new record with the default catalogue written into it.
 [[nodiscard]] PlayerData firstStartRecord();

@@ -94,6 +94,10 @@ class MenusTest : public ::testing::Test {
     return engine->activeSceneName();
   }
   std::size_t logged(const std::string& line) const { return engine->log().count(line); }
+  void setWeaponOwned(const std::string& id, bool owned) {
+    for (weaponInfo& row : *record().weaponsInfos)
+      if (row.weaponId == id) row.unlocked = owned;
+  }
 
   std::filesystem::path folder;
   std::unique_ptr<mir::Engine> engine;
@@ -164,6 +168,36 @@ TEST_F(MenusTest, WeaponPanelKeepsItsPictureWhenThePictureOfTheOfferIsMissing) {
   ui.updateAdsStauts();
   EXPECT_TRUE(ui.screenOne->activeSelf());
   EXPECT_EQ(uiHandler::weaponVideoReward(), 0);
+}
+
+TEST_F(MenusTest, WeaponPanelCountsTheVideosReallyLeft) {
+  uiHandler& ui = object("ui").add<uiHandler>();
+  ui.screenOne = &object("one", false);
+  ui.screenTwo = &object("two");
+  ui.w2Text = &object("text").add<mir::Text>();
+  game->unlockWeapon("w2x");
+  struct Case {
+    const char* weapon;  // offered
+    int needed;
+    int watched;
+    int left;
+  };
+  // A needed count of 0 reads as 2 ("w2y") or 3 ("w2z"), as the video reward counts it; the
+  // count never falls below one video nor rises above all of them.
+  for (const Case c : {Case{"w2y", 2, 1, 1}, Case{"w2y", 0, 0, 2}, Case{"w2y", 0, 1, 1},
+                       Case{"w2y", 2, 2, 1}, Case{"w2y", 2, 5, 1}, Case{"w2y", 2, -3, 2},
+                       Case{"w2z", 0, 0, 3}, Case{"w2z", 0, 2, 1}, Case{"w2z", 3, 4, 1}}) {
+    SCOPED_TRACE(std::string(c.weapon) + " " + std::to_string(c.needed) + " " +
+                 std::to_string(c.watched));
+    const bool z = std::string(c.weapon) == "w2z";
+    setWeaponOwned("w2y", z);
+    (z ? record().adsToUnlockW2Z : record().adsToUnlockW2Y) = c.needed;
+    (z ? record().AdsWtoUnlockW2Z : record().AdsWtoUnlockW2Y) = c.watched;
+    ui.updateAdsStauts();
+    EXPECT_EQ(ui.w2Text->text(), "Watch " + std::to_string(c.left) +
+                                     (z ? " videos to unlock Golden Head of Dart Weapon"
+                                        : " videos to unlock Dark Kill Head of Dart Weapon"));
+  }
 }
 
 // ---- the level choice ---------------------------------------------------------------------

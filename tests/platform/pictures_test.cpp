@@ -14,6 +14,7 @@
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/engine/engine.h"
 #include "platform/media/animator.h"
+#include "platform/media/fight_cue.h"
 #include "platform/media/meter.h"
 #include "platform/media/sprite.h"
 #include "platform/ui/button.h"
@@ -29,6 +30,15 @@ class HalfHealth : public Component, public Meter {
   MIR_COMPONENT(HalfHealth)
  public:
   float meterFraction() const override { return 0.5f; }
+};
+
+class Fighter : public Component, public FightCue {
+  MIR_COMPONENT(Fighter)
+ public:
+  float windUp = -1.0f;
+  StrikeCue strike;
+  float windUpFraction() const override { return windUp; }
+  StrikeCue lastStrike() const override { return strike; }
 };
 
 struct World {
@@ -136,6 +146,95 @@ TEST(PoseTest, HeldThingsFollowTheHoldersStrikeAndMetersAndFlagsShow) {
   EXPECT_LT(w.itemOf("enemy/E1X").meter, 0.0f);  // the dead show no bar
 }
 
+// ---- the marks of a fight ----
+
+// A fighter drawn alone on black, 40 pixels to the world unit.
+struct FightPicture {
+  Engine engine;
+  Object* fighter = nullptr;
+  explicit FightPicture(const std::string& picture) {
+    engine.setScreenSize({480.0f, 240.0f});
+    Object& eye = engine.createObject("Main Camera");
+    eye.setPosition({0.0f, 0.0f, -10.0f});
+    eye.add<Camera>(3.0f).setBackground({0.0f, 0.0f, 0.0f});
+    fighter = &engine.createObject("Fighter");
+    fighter->setPosition({-2.0f, -1.0f, 0.0f});
+    fighter->add<Sprite>(Colour::white(), Vec2{0.8f, 1.5f}).setPicture(picture);
+    fighter->add<Animator>();
+    fighter->add<Fighter>();
+    for (int i = 0; i < 10; ++i) engine.frame(0.1);  // the clock well past 0
+  }
+  Fighter& cue() { return *fighter->get<Fighter>(); }
+  [[nodiscard]] PixelRect rect() const {
+    for (const DrawItem& item : buildDrawList(engine).items)
+      if (item.kind == DrawItem::Kind::Picture) return item.rect;
+    return {};
+  }
+  // Bright pixels (a channel above 0.6) inside the rectangle x0..x1, y0..y1 (pixels).
+  [[nodiscard]] int bright(float x0, float y0, float x1, float y1) {
+    Picture picture;
+    std::string error;
+    if (!renderOffscreen(engine, picture, error)) {
+      ADD_FAILURE() << error;
+      return -1;
+    }
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(y0));
+         y < std::min(picture.height, static_cast<int>(y1)); ++y)
+      for (int x = std::max(0, static_cast<int>(x0));
+           x < std::min(picture.width, static_cast<int>(x1)); ++x) {
+        const Colour c = picture.pixel(x, y);
+        n += std::max(c.r, std::max(c.g, c.b)) > 0.6f ? 1 : 0;
+      }
+    return n;
+  }
+};
+
+TEST(FightMarksTest, TheTellOverAFighterFillsAsItsWindUpBuilds) {
+  FightPicture w("enemy/E3X");  // a scarab: it winds up without raising anything over its head
+  const PixelRect r = w.rect();
+  // The tell sits over the picture's head, clear of the picture itself.
+  const float cx = r.x + r.w * 0.5f;
+  const float top = r.y - r.h;
+  const float bottom = r.y - r.h * 0.27f;
+  auto lit = [&](float windUp, float x0, float x1) {
+    w.cue().windUp = windUp;
+    return w.bright(x0, top, x1, bottom);
+  };
+  EXPECT_EQ(lit(-1.0f, cx - r.h, cx + r.h), 0) << "nothing over a fighter that is not winding up";
+  const int start = lit(0.05f, cx - r.h, cx + r.h);
+  const int middle = lit(0.5f, cx - r.h, cx + r.h);
+  const int end = lit(0.97f, cx - r.h, cx + r.h);
+  EXPECT_GT(start, 0);
+  EXPECT_GT(middle, start + 20);
+  EXPECT_GT(end, middle + 20);
+  // Half way the ring is filled clockwise from the top: its right half, not its left.
+  EXPECT_GT(lit(0.5f, cx + 2.0f, cx + r.h), 4 * lit(0.5f, cx - r.h, cx - 2.0f) + 10);
+}
+
+TEST(FightMarksTest, AStrikeSweepsToTheEndOfItsReachWhileItSwings) {
+  FightPicture w("heroine/x");
+  const float now = static_cast<float>(w.engine.clock().timeSeconds());
+  // A hit line 3 units long from her weapon; the picture's own box ends 0.4 units right of her.
+  const Vec2 from{-1.65f, -0.9f};
+  const Vec2 to{1.35f, -0.9f};
+  w.cue().strike = {now - 0.2, from, to};  // in its downswing
+  // Screen pixels: 40 to the unit, the screen's centre at the world's origin.
+  auto sx = [](float x) { return 240.0f + 40.0f * x; };
+  auto sy = [](float y) { return 120.0f - 40.0f * y; };
+  // Beyond the picture's reach and around the end of the hit line.
+  const float x0 = sx(-2.0f + 0.4f + 0.7f);
+  const int swinging = w.bright(x0, sy(0.5f), sx(to.x + 0.5f), sy(-1.6f));
+  const int nearTip = w.bright(sx(to.x - 0.5f), sy(-0.2f), sx(to.x + 0.3f), sy(-1.6f));
+  EXPECT_GT(swinging, 30);
+  EXPECT_GT(nearTip, 10) << "the sweep passes the end of the weapon's reach";
+  EXPECT_EQ(w.bright(sx(to.x + 0.6f), 0.0f, 480.0f, 240.0f), 0) << "and goes no further";
+  w.cue().strike = {now - 0.5, from, to};
+  EXPECT_EQ(w.bright(x0, 0.0f, 480.0f, 240.0f), 0) << "the swing is over";
+  w.cue().strike = {};
+  EXPECT_EQ(w.bright(x0, 0.0f, 480.0f, 240.0f), 0) << "no strike yet";
+}
+
 // ---- widgets ----
 
 TEST(WidgetLookTest, ButtonsShowTheirStateAndTouchControlsHide) {
@@ -229,6 +328,73 @@ TEST(WidgetLookTest, AShownDialogKeepsThePointerAndTheFocusFromWhatLiesUnderIt) 
   EXPECT_EQ(focusableButtons(engine), (std::vector<Button*>{&buy, &side, &locked}));
 }
 
+TEST(WidgetLookTest, AModalDialogShadesTheScreenAndKeepsAllOfItFromThePointer) {
+  Engine engine;
+  engine.setScreenSize({1280.0f, 720.0f});
+  Object& corner = engine.createObject("Corner");
+  Button& far = corner.add<Button>();
+  far.setRect({{1.0f, 1.0f}, {-130.0f, -40.0f}, {200.0f, 60.0f}});
+  Object& dialog = engine.createObject("Dialog");
+  Image& body = dialog.add<Image>();
+  body.setRect({{0.5f, 0.5f}, {0.0f, 0.0f}, {600.0f, 300.0f}});
+  body.setColour({0.1f, 0.1f, 0.1f, 1.0f});
+  body.setModal(true);
+  Object& okObject = engine.createObject("Ok", &dialog);
+  Button& ok = okObject.add<Button>();
+  ok.setRect({{0.5f, 0.5f}, {0.0f, -80.0f}, {200.0f, 80.0f}});
+  // A button made after the dialog is still behind it.
+  Object& late = engine.createObject("Late");
+  Button& lateButton = late.add<Button>();
+  lateButton.setRect({{0.0f, 0.0f}, {110.0f, 50.0f}, {180.0f, 70.0f}});
+  engine.frame(0.0);
+
+  EXPECT_EQ(interactiveWidgetAt(engine, far.screenRect().centre()), nullptr);
+  EXPECT_EQ(interactiveWidgetAt(engine, lateButton.screenRect().centre()), nullptr);
+  EXPECT_EQ(interactiveWidgetAt(engine, ok.screenRect().centre()), &ok);
+  EXPECT_EQ(focusableButtons(engine), (std::vector<Button*>{&ok}));
+  // Drawn: the late button, then the shade over the whole screen, then the dialog.
+  const DrawList frame = buildDrawList(engine);
+  std::vector<DrawItem::Kind> kinds;
+  for (const DrawItem& item : frame.items) kinds.push_back(item.kind);
+  EXPECT_EQ(kinds, (std::vector<DrawItem::Kind>{DrawItem::Kind::Button, DrawItem::Kind::Button,
+                                                DrawItem::Kind::Fill, DrawItem::Kind::Panel,
+                                                DrawItem::Kind::Button}));
+
+  dialog.setActive(false);
+  EXPECT_EQ(interactiveWidgetAt(engine, far.screenRect().centre()), &far);
+  EXPECT_EQ(interactiveWidgetAt(engine, lateButton.screenRect().centre()), &lateButton);
+}
+
+// A caption longer than its box is drawn inside the box: shrunk, or wrapped where it has room.
+TEST(WidgetLookTest, ATextIsDrawnInsideItsBox) {
+  for (const Vec2 box : {Vec2{150.0f, 35.0f}, Vec2{150.0f, 90.0f}}) {
+    SCOPED_TRACE(box.y);
+    Engine engine;
+    engine.setScreenSize({640.0f, 360.0f});
+    Object& o = engine.createObject("Caption");
+    Text& text = o.add<Text>("play video for 250 coins");
+    text.setFontSize(48);  // 24 pixels on this screen: wider than the box on one line
+    text.setRect({{0.5f, 0.5f}, {0.0f, 0.0f}, {box.x * 2.0f, box.y * 2.0f}});
+    engine.frame(0.0);
+    Picture picture;
+    std::string error;
+    ASSERT_TRUE(renderOffscreen(engine, picture, error)) << error;
+    const PixelRect r = text.screenRect();
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        const Colour c = picture.pixel(x, y);
+        if (c.r + c.g + c.b < 0.3f) continue;
+        const bool in = r.contains({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
+        (in ? inside : outside) += 1;
+      }
+    EXPECT_GT(inside, 200) << "the text is drawn";
+    EXPECT_EQ(outside, 0) << "letters outside the box " << r.x << "," << r.y << " " << r.w << "x"
+                          << r.h;
+  }
+}
+
 // ---- the pictures themselves ----
 
 // The picture `name` drawn alone on black: which pixels it covers and their mean colour.
@@ -268,6 +434,49 @@ Drawn drawAlone(const std::string& name, Vec2 size) {
     d.mean = {d.mean.r / n, d.mean.g / n, d.mean.b / n};
   }
   return d;
+}
+
+// The frame with the menu picture `name` as an image widget of `size` reference pixels, tinted
+// `tint`, in the middle.
+Picture renderImage(const std::string& name, Vec2 size, Colour tint = Colour::white()) {
+  Engine engine;
+  engine.setScreenSize({240.0f, 240.0f});
+  Object& eye = engine.createObject("Main Camera");
+  eye.setPosition({0.0f, 0.0f, -10.0f});
+  eye.add<Camera>(1.5f).setBackground({0.0f, 0.0f, 0.0f});
+  Image& image = engine.createObject("Thing").add<Image>();
+  image.setPicture(name);
+  // `size` counts reference pixels at the frame's height (240 of 720), whatever its shape.
+  const float k = 240.0f / kUiReferenceHeight / uiScale(engine.screenSize());
+  image.setRect({{0.5f, 0.5f}, {0.0f, 0.0f}, {size.x * k, size.y * k}});
+  image.setColour(tint);
+  engine.frame(0.0);
+  Picture picture;
+  std::string error;
+  EXPECT_TRUE(renderOffscreen(engine, picture, error)) << error;
+  return picture;
+}
+
+// The share of the two frames' pixels that differ clearly.
+float pixelDifference(const Picture& a, const Picture& b) {
+  int differ = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const Colour p = a.pixel(x, y);
+      const Colour q = b.pixel(x, y);
+      differ += std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b) > 0.15f ? 1 : 0;
+    }
+  return static_cast<float>(differ) / static_cast<float>(std::max(1, a.width * a.height));
+}
+
+float brightness(const Picture& picture) {
+  float sum = 0.0f;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const Colour c = picture.pixel(x, y);
+      sum += c.r + c.g + c.b;
+    }
+  return sum / static_cast<float>(std::max(1, picture.width * picture.height));
 }
 
 float maskDifference(const Drawn& a, const Drawn& b) {
@@ -320,6 +529,45 @@ TEST(ArtTest, EveryPieceIsDrawnAndTheKindsAreToldApart) {
   EXPECT_GT(colourDifference(sand, drawAlone("ground/grass/middle", {1.0f, 1.0f})), 0.05f);
   EXPECT_GT(colourDifference(sand, drawAlone("ground/magic/middle", {1.0f, 1.0f})), 0.2f);
   EXPECT_GT(colourDifference(sand, drawAlone("ground/sand/left", {1.0f, 1.0f})), 0.02f);
+}
+
+TEST(ArtTest, ChoiceCardsDrawEachItemAndTellTheirMarksApartByShape) {
+  // 300 x 450 reference pixels make 100 x 150 of the 240 x 240 frame, a quarter of it.
+  const Vec2 portrait{300.0f, 450.0f};
+  const Picture nothing = renderImage("", portrait, Colour{0.0f, 0.0f, 0.0f, 0.0f});
+  // Each of the 18 weapons differs from every other: in shape across kinds, in colour across
+  // tiers.
+  std::vector<std::pair<std::string, Picture>> weapons;
+  for (char kind = '1'; kind <= '6'; ++kind)
+    for (const char tier : {'x', 'y', 'z'}) {
+      const std::string id = std::string("w") + kind + tier;
+      weapons.emplace_back(id, renderImage("pictures/weapons/" + id + ".png", portrait));
+    }
+  for (std::size_t i = 0; i < weapons.size(); ++i) {
+    EXPECT_GT(pixelDifference(weapons[i].second, nothing), 0.2f) << weapons[i].first;
+    for (std::size_t j = i + 1; j < weapons.size(); ++j)
+      EXPECT_GT(pixelDifference(weapons[i].second, weapons[j].second), 0.005f)
+          << weapons[i].first << " vs " << weapons[j].first;
+  }
+  // The three heroines differ.
+  const Picture x = renderImage("pictures/heroines/isisx.png", portrait);
+  const Picture y = renderImage("pictures/heroines/isisy.png", portrait);
+  const Picture z = renderImage("pictures/heroines/isisz.png", portrait);
+  EXPECT_GT(pixelDifference(x, nothing), 0.2f);
+  EXPECT_GT(pixelDifference(x, y), 0.01f);
+  EXPECT_GT(pixelDifference(y, z), 0.01f);
+  EXPECT_GT(pixelDifference(x, z), 0.01f);
+  // A tinted image is drawn darker: the picture of an item not owned.
+  const Picture dim = renderImage("pictures/heroines/isisx.png", portrait, {0.6f, 0.6f, 0.65f});
+  EXPECT_LT(brightness(dim), brightness(x) - 0.05f);
+  // The padlock and the tick are different shapes; the frame and the plate are drawn.
+  const Picture lock = renderImage("icon/lock", {450.0f, 450.0f});
+  const Picture tick = renderImage("icon/check", {450.0f, 450.0f});
+  EXPECT_GT(pixelDifference(lock, nothing), 0.05f);
+  EXPECT_GT(pixelDifference(tick, nothing), 0.05f);
+  EXPECT_GT(pixelDifference(lock, tick), 0.05f);
+  EXPECT_GT(pixelDifference(renderImage("icon/frame", {600.0f, 600.0f}), nothing), 0.05f);
+  EXPECT_GT(pixelDifference(renderImage("icon/plate", {600.0f, 150.0f}), nothing), 0.05f);
 }
 
 }  // namespace

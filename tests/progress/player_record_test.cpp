@@ -168,8 +168,24 @@ PlayerData playedRecord() {
   return r;
 }
 
-TEST_F(ProgressTest, RestartBeforeTheTutorialResetsTheCatalogueAndKeepsTheCounters) {
-  const PlayerData stored = playedRecord();
+TEST_F(ProgressTest, RestartBeforeTheTutorialResetsARecordWithNothingEarned) {
+  // Counters, settings, rating answers and remote balance values, but no currency, level,
+  // unlock, body part or achievement beyond the first start's.
+  PlayerData stored = playedRecord();
+  const PlayerData start = firstStartRecord();
+  stored.TotalCoins = start.TotalCoins;
+  stored.totalLifeKeys = start.totalLifeKeys;
+  stored.maxLevelReached = start.maxLevelReached;
+  stored.selectedPlayer = start.selectedPlayer;
+  stored.selectedXweaponID = start.selectedXweaponID;
+  stored.selectedYweaponID = start.selectedYweaponID;
+  stored.osirisBodyParts = start.osirisBodyParts;
+  stored.achievements = start.achievements;
+  for (std::size_t i = 0; i < stored.weaponsInfos->size(); ++i)
+    (*stored.weaponsInfos)[i].unlocked = (*start.weaponsInfos)[i].unlocked;
+  for (std::size_t i = 0; i < stored.characterInfos->size(); ++i)
+    (*stored.characterInfos)[i].unlocked = (*start.characterInfos)[i].unlocked;
+  ASSERT_FALSE(holdsEarnedProgress(stored));
   writeSaveFile(stored);
   saveData& save = createSaveData();
   EXPECT_EQ(logged("Loaded Local Data"), 1u);
@@ -196,6 +212,48 @@ TEST_F(ProgressTest, RestartBeforeTheTutorialResetsTheCatalogueAndKeepsTheCounte
   expected.dataversion = stored.dataversion;
   expected.vantryLoginConsent = stored.vantryLoginConsent;
   EXPECT_EQ(show(save.mData), show(expected));
+}
+
+TEST_F(ProgressTest, RestartBeforeTheTutorialKeepsARecordThatHoldsEarnedProgress) {
+  // Each of these is something the player earned before closing the tutorial (a video's coins
+  // or key, a bought weapon, a level won, a cloud record adopted): the record comes back as
+  // it was stored.
+  struct Case {
+    const char* what;
+    void (*earn)(PlayerData&);
+  };
+  const Case cases[] = {
+      {"coins of a video", [](PlayerData& r) { r.TotalCoins = 500; }},
+      {"coins spent", [](PlayerData& r) { r.TotalCoins = 150; }},
+      {"a key of a video", [](PlayerData& r) { r.totalLifeKeys = 4; }},
+      {"a level won", [](PlayerData& r) { r.maxLevelReached = 2; }},
+      {"a weapon", [](PlayerData& r) { (*r.weaponsInfos)[3].unlocked = true; }},
+      {"a heroine", [](PlayerData& r) { (*r.characterInfos)[2].unlocked = true; }},
+      {"a weapon the catalogue lacks",
+       [](PlayerData& r) {
+         r.weaponsInfos->push_back({"w7x", "", "", 0, 1.0f, 0, true});
+       }},
+      {"a body part", [](PlayerData& r) { r.osirisBodyParts->set("heart", true); }},
+      {"an achievement", [](PlayerData& r) { (*r.achievements)[4].unlocked = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetInstances();
+    PlayerData stored = firstStartRecord();
+    stored.rewardCoinsValue = 500;  // a remote balance value, kept with the rest
+    stored.sound = false;
+    c.earn(stored);
+    EXPECT_TRUE(holdsEarnedProgress(stored));
+    writeSaveFile(stored);
+    const std::size_t defaults = logged("Setting Default");
+    saveData& save = createSaveData();
+    EXPECT_EQ(logged("Setting Default"), defaults);
+    EXPECT_EQ(show(save.mData), show(stored));
+  }
+  EXPECT_EQ(logged("Kept the loaded record: it holds earned progress"), std::size(cases));
+  // A new record has nothing earned, whatever its zero coins and keys say.
+  EXPECT_FALSE(holdsEarnedProgress(PlayerData{}));
+  EXPECT_FALSE(holdsEarnedProgress(firstStartRecord()));
 }
 
 TEST_F(ProgressTest, RecordAfterTheTutorialIsUsedUnchanged) {
@@ -329,6 +387,28 @@ Bytes payloadWithRawField(const std::string& name, const Bytes& raw) {
   payload.erase(valueAt);
   payload.insert(payload.begin() + offset, raw.begin(), raw.end());
   return payload;
+}
+
+TEST(PlayerRecordCodec, NegativeIntegersBeyondSixtyFourBitsAreRefusedByTheirValue) {
+  // CBOR's negative integers go down to -2^64; the reader's 64 bits wrapped them round.
+  const struct {
+    Bytes raw;
+    const char* value;
+  } cases[] = {
+      {{0x3b, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, "-18446744073709551616"},
+      {{0x3b, 0x80, 0, 0, 0, 0, 0, 0, 0}, "-9223372036854775809"},
+      {{0x3b, 0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, "-9223372036854775808"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const PlayerRecordRead read =
+        decodePlayerRecord(envelopeOf(payloadWithRawField("TotalCoins", c.raw)));
+    EXPECT_FALSE(read.ok());
+    EXPECT_NE(
+        read.error.find(std::string("integer ") + c.value + " of field TotalCoins is out of range"),
+        std::string::npos)
+        << read.error;
+  }
 }
 
 TEST(PlayerRecordCodec, ForeignAndMalformedInputsAreRejected) {

@@ -15,6 +15,10 @@ using ::testing::ElementsAre;
 
 // ---- the tutorial -------------------------------------------------------------------------
 
+constexpr const char* kTutorialInert[] = {"PlayButton",    "ShopButton",        "HeroinesButton",
+                                          "WeaponsButton", "FreeWeaponsButton", "FreeCoinsButton",
+                                          "FreeKeyButton"};
+
 TEST(MenuScenario, FirstStartShowsTheTutorialWithTheMenuInertUntilItIsClosed) {
   struct Case {
     int nexts;
@@ -25,17 +29,15 @@ TEST(MenuScenario, FirstStartShowsTheTutorialWithTheMenuInertUntilItIsClosed) {
     MenuRun run;
     ASSERT_TRUE(run.start(false));
     EXPECT_TRUE(run.shown("TutorialPanel1"));
-    for (const char* inert : {"PlayButton", "ShopButton", "HeroinesButton", "WeaponsButton"})
-      EXPECT_FALSE(run.interactable(inert)) << inert;
-    EXPECT_TRUE(run.interactable("FreeWeaponsButton"));
+    // The video offers too: what they grant would be written over at the next start.
+    for (const char* inert : kTutorialInert) EXPECT_FALSE(run.interactable(inert)) << inert;
     for (int i = 0; i < c.nexts; ++i) run.tap("TutorialNext");
     EXPECT_TRUE(run.shown("TutorialPanel" + std::to_string(c.steps)));
     run.calls();
     run.tap("TutorialClose");
     EXPECT_THAT(run.calls(), ElementsAre("tutorial " + std::to_string(c.steps)));
     for (int p = 1; p <= 5; ++p) EXPECT_FALSE(run.shown("TutorialPanel" + std::to_string(p)));
-    for (const char* usable : {"PlayButton", "ShopButton", "HeroinesButton", "WeaponsButton"})
-      EXPECT_TRUE(run.interactable(usable)) << usable;
+    for (const char* usable : kTutorialInert) EXPECT_TRUE(run.interactable(usable)) << usable;
     EXPECT_TRUE(run.record().finishedBasicTutorial);
     EXPECT_TRUE(run.saved().finishedBasicTutorial);
 
@@ -342,11 +344,13 @@ TEST(MenuScenario, AHeroineNotOwnedAsksToBeBoughtAndAnOwnedOneIsChosen) {
   run.tap("Select_isisy");
   EXPECT_EQ(run.record().selectedPlayer, "isisy");
   EXPECT_TRUE(run.childShown("Select_isisy", "SelectionMark"));
-  // The other item refreshes its own mark only when it is shown again or clicked.
-  EXPECT_TRUE(run.childShown("Select_isisx", "SelectionMark"));
+  // The mark shows exactly the record's heroine: it leaves the other one at once.
+  run.step();
+  EXPECT_FALSE(run.childShown("Select_isisx", "SelectionMark"));
   run.tap("CloseHeroinesButton");
   run.tap("HeroinesButton");
   EXPECT_FALSE(run.childShown("Select_isisx", "SelectionMark"));
+  EXPECT_TRUE(run.childShown("Select_isisy", "SelectionMark"));
 }
 
 TEST(MenuScenario, AWeaponGoesToItsTiersSlotAndItsMarkFollowsItsEnablings) {
@@ -358,8 +362,7 @@ TEST(MenuScenario, AWeaponGoesToItsTiersSlotAndItsMarkFollowsItsEnablings) {
   ASSERT_TRUE(run.shown("WeaponsTierY"));
   run.step();
   EXPECT_EQ(run.textIn("Select_w4y", "InfoText"), "Damage: 15\nPrice: 450");
-  // The first enabling comes before the item knows its weapon: no mark yet on w1y.
-  EXPECT_FALSE(run.childShown("Select_w1y", "SelectionMark"));
+  EXPECT_TRUE(run.childShown("Select_w1y", "SelectionMark"));  // from the page's first showing
   run.tap("CloseWeaponsButton");
   run.tap("WeaponsButton");
   EXPECT_TRUE(run.shown("WeaponsTierY"));  // the page stays where it was
@@ -370,7 +373,8 @@ TEST(MenuScenario, AWeaponGoesToItsTiersSlotAndItsMarkFollowsItsEnablings) {
   EXPECT_EQ(run.record().selectedXweaponID, "w1x");
   EXPECT_EQ(run.record().selectedZweaponID, "w1z");
   EXPECT_TRUE(run.childShown("Select_w4y", "SelectionMark"));
-  EXPECT_TRUE(run.childShown("Select_w1y", "SelectionMark"));
+  run.step();
+  EXPECT_FALSE(run.childShown("Select_w1y", "SelectionMark"));  // the mark moved with the choice
 
   run.tap("Select_w5y");  // not owned
   EXPECT_TRUE(run.shown("BuyItFirstDialog"));
@@ -399,6 +403,69 @@ TEST(MenuScenario, AWeaponGoesToItsTiersSlotAndItsMarkFollowsItsEnablings) {
   run.tap("WeaponsLeftButton");
   run.tap("WeaponsLeftButton");  // round from the first page to the last
   EXPECT_TRUE(run.shown("WeaponsTierZ"));
+}
+
+TEST(MenuScenario, ChoiceCardsShowTheirItemAndTellOwnedLockedAndSelectedFromTheFirstFrame) {
+  MenuRun run;
+  ASSERT_TRUE(run.start());
+  const auto picture = [&](const std::string& card) {
+    const mir::Object* o = run.find(card);
+    const mir::Object* p = o != nullptr ? o->findChild("Picture") : nullptr;
+    return p != nullptr ? p->get<mir::Image>() : nullptr;
+  };
+  // The text of the line `mark` ("Lock", "Owned") of a shown card.
+  const auto line = [&](const std::string& card, const char* mark) {
+    const mir::Object* o = run.find(card);
+    const mir::Object* m = o != nullptr ? o->findChild(mark) : nullptr;
+    const mir::Object* t = m != nullptr && m->activeInHierarchy() ? m->findChild("Text") : nullptr;
+    return t != nullptr ? t->get<mir::Text>()->text() : std::string("<none>");
+  };
+  const auto dimmed = [&](const std::string& card) {
+    const mir::Image* image = picture(card);
+    return image == nullptr || image->colour().r < 1.0f;
+  };
+
+  // The first opening of the weapon screen marks the equipped weapon and locks the others.
+  run.tap("WeaponsButton");
+  EXPECT_TRUE(run.childShown("Select_w1x", "SelectionMark"));
+  EXPECT_FALSE(run.childShown("Select_w1x", "Lock"));
+  EXPECT_FALSE(dimmed("Select_w1x"));
+  ASSERT_NE(picture("Select_w3x"), nullptr);
+  EXPECT_EQ(picture("Select_w3x")->picture(), "pictures/weapons/w3x.png");
+  EXPECT_FALSE(run.childShown("Select_w3x", "SelectionMark"));
+  EXPECT_TRUE(run.childShown("Select_w3x", "Lock"));
+  EXPECT_EQ(line("Select_w3x", "Lock"), "Locked");
+  EXPECT_TRUE(dimmed("Select_w3x"));
+
+  // A weapon won while the screen is open loses its lock, and once chosen takes the mark.
+  GameManager::Instance->unlockWeapon("w3x");
+  run.step();
+  EXPECT_FALSE(run.childShown("Select_w3x", "Lock"));
+  EXPECT_FALSE(dimmed("Select_w3x"));
+  run.tap("Select_w3x");
+  EXPECT_TRUE(run.childShown("Select_w3x", "SelectionMark"));
+  EXPECT_FALSE(run.childShown("Select_w1x", "SelectionMark"));
+  run.tap("CloseWeaponsButton");
+
+  run.tap("HeroinesButton");
+  EXPECT_EQ(picture("Select_isisz")->picture(), "pictures/heroines/isisz.png");
+  EXPECT_TRUE(run.childShown("Select_isisz", "Lock"));
+  EXPECT_FALSE(run.childShown("Select_isisx", "Lock"));
+  EXPECT_TRUE(run.childShown("Select_isisx", "SelectionMark"));
+  run.tap("CloseHeroinesButton");
+
+  // The shop names what is owned, chosen or locked.
+  ASSERT_TRUE(run.go(content::kShopScene));
+  EXPECT_EQ(line("Item_isisx", "Owned"), "Selected");
+  EXPECT_FALSE(run.childShown("Item_isisx", "Lock"));
+  EXPECT_TRUE(run.childShown("Item_isisy", "Lock"));
+  EXPECT_FALSE(run.childShown("Item_isisy", "Owned"));
+  EXPECT_TRUE(dimmed("Item_isisy"));
+  run.tap("ShopRightButton");
+  EXPECT_EQ(line("Item_w3x", "Owned"), "Selected");
+  EXPECT_EQ(line("Item_w1x", "Owned"), "Owned");
+  EXPECT_EQ(picture("Item_w6x")->picture(), "pictures/weapons/w6x.png");
+  EXPECT_TRUE(run.childShown("Item_w6x", "Lock"));
 }
 
 // ---- sound --------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/backend/pose_memory.h"
 #include "platform/engine/engine.h"
 #include "platform/media/animator.h"
+#include "platform/media/fight_cue.h"
 #include "platform/media/meter.h"
 #include "platform/media/sprite.h"
 #include "platform/physics/rigidbody.h"
@@ -21,23 +22,49 @@ namespace mir {
 namespace {
 
 constexpr Colour kPanel{0.05f, 0.05f, 0.08f, 0.6f};
-/// How long the one-shot poses last, in game seconds.
+/// The shade over what lies behind a modal dialog.
+constexpr Colour kModalShade{0.0f, 0.0f, 0.0f, 0.55f};
+/// How long the one-shot poses last, in game seconds (a strike's swoosh lasts its pose).
 constexpr float kAttackSeconds = 0.32f;
 constexpr float kHurtSeconds = 0.3f;
 constexpr float kFlashSeconds = 0.18f;
+/// The part of the attack pose that raises the weapon before it comes down.
+constexpr float kDownswing = 0.35f;
+/// How far a hit knocks a picture back, in world units, at the moment it lands.
+constexpr float kKnockUnits = 0.15f;
 
-// Calls `f` for every enabled widget of an active object, in drawing order.
+// True when the object or an ancestor is the body of a modal dialog (its first image).
+bool inModalDialog(const Object& object) {
+  for (const Object* o = &object; o != nullptr; o = o->parent())
+    if (const Image* image = o->get<Image>();
+        image != nullptr && image->enabled() && image->modal())
+      return true;
+  return false;
+}
+
+// Calls `f` for every enabled widget of an active object, in drawing order: creation order,
+// but the shown modal dialogs after everything else, so nothing of the screen lies over them.
 template <class F>
 void forEachWidget(const Engine& engine, bool hideTouchControls, F&& f) {
-  for (const Object* o : engine.allObjects()) {
-    if (!o->activeInHierarchy()) continue;
-    if (hideTouchControls && isTouchControl(*o)) continue;
-    const std::vector<Widget*> widgets = o->getAll<Widget>();
+  const std::vector<Object*> objects = engine.allObjects();
+  std::vector<const Object*> dialogs;
+  const auto widgetsOf = [&](const std::vector<Widget*>& widgets) {
     for (Widget* w : widgets)
       if (w->enabled() && dynamic_cast<Text*>(w) == nullptr) f(*w);
     for (Widget* w : widgets)
       if (w->enabled() && dynamic_cast<Text*>(w) != nullptr) f(*w);
+  };
+  for (const Object* o : objects) {
+    if (!o->activeInHierarchy()) continue;
+    if (hideTouchControls && isTouchControl(*o)) continue;
+    const std::vector<Widget*> widgets = o->getAll<Widget>();
+    if (widgets.empty()) continue;
+    if (inModalDialog(*o))
+      dialogs.push_back(o);
+    else
+      widgetsOf(widgets);
   }
+  for (const Object* o : dialogs) widgetsOf(o->getAll<Widget>());
 }
 
 void add(DrawList& list, DrawItem::Kind kind, PixelRect rect, Colour colour) {
@@ -59,17 +86,20 @@ void addText(DrawList& list, PixelRect rect, Colour colour, const std::string& t
   list.items.push_back(std::move(item));
 }
 
-// The pose of an animated picture from its parameters and recent triggers.
-void pose(const Engine& engine, const Object& o, const DrawOptions& options, DrawItem& item) {
+// The pose of an animated picture from its parameters, its fight cue and recent triggers.
+void pose(const Engine& engine, const Object& o, const Camera& camera, const DrawOptions& options,
+          DrawItem& item) {
   const float now = static_cast<float>(engine.clock().timeSeconds());
   item.facingLeft = o.mirrored();
   const Animator* anim = o.getInParents<Animator>();
   const RecentTriggers* recent =
       options.poses != nullptr && anim != nullptr ? options.poses->find(anim->object()) : nullptr;
   auto since = [&](double at) { return at < 0.0 ? 1e9f : now - static_cast<float>(at); };
+  // A moment that began this frame may read a hair in the future through float rounding.
+  auto within = [](float t, float seconds) { return t > -0.01f && t < seconds; };
   if (anim != nullptr && &anim->object() != &o) {
     // A held thing (a weapon) only follows its holder's strike.
-    if (recent != nullptr && since(recent->attack) < kAttackSeconds) {
+    if (recent != nullptr && within(since(recent->attack), kAttackSeconds)) {
       item.pose = Pose::Attack;
       item.poseTime = since(recent->attack);
     }
@@ -83,6 +113,25 @@ void pose(const Engine& engine, const Object& o, const DrawOptions& options, Dra
     item.poseTime = recent != nullptr ? std::min(since(recent->death), 100.0f) : 100.0f;
     return;
   }
+  // A fighter's blows and strikes come from its cue, which knows them without pose memory; the
+  // tell of a wind-up and the swoosh of a strike show whatever pose wins below.
+  const FightCue* cue = anim != nullptr ? o.get<FightCue>() : nullptr;
+  float blow = 1e9f;
+  float swing = 1e9f;
+  if (cue != nullptr) {
+    item.windUp = cue->windUpFraction();
+    blow = since(cue->lastBlowTime());
+    const StrikeCue strike = cue->lastStrike();
+    swing = since(strike.at);
+    if (within(swing, kAttackSeconds)) {
+      swing = std::max(swing, 0.0f);
+      item.strike = swing / kAttackSeconds;
+      const Vec3 from = camera.worldToScreen({strike.from.x, strike.from.y, 0.0f});
+      const Vec3 to = camera.worldToScreen({strike.to.x, strike.to.y, 0.0f});
+      item.strikeFrom = {from.x, from.y};
+      item.strikeTo = {to.x, to.y};
+    }
+  }
   if (recent != nullptr) {
     const float hurt = since(recent->hurt);
     if (hurt < kFlashSeconds) item.flash = 1.0f - hurt / kFlashSeconds;
@@ -91,6 +140,25 @@ void pose(const Engine& engine, const Object& o, const DrawOptions& options, Dra
       item.poseTime = hurt;
       return;
     }
+  }
+  if (cue != nullptr) {
+    if (within(blow, kAttackSeconds)) {
+      // The wind-up already raised the weapon: the blow plays the attack from its downswing.
+      item.pose = Pose::Attack;
+      item.poseTime = kAttackSeconds * kDownswing + std::max(blow, 0.0f) * (1.0f - kDownswing);
+      return;
+    }
+    if (item.windUp >= 0.0f) {
+      item.pose = Pose::WindUp;
+      item.poseTime = item.windUp;
+      return;
+    }
+    if (item.strike >= 0.0f) {
+      item.pose = Pose::Attack;
+      item.poseTime = swing;
+      return;
+    }
+  } else if (recent != nullptr) {
     const float attack = since(recent->attack);
     if (attack < kAttackSeconds) {
       item.pose = Pose::Attack;
@@ -153,7 +221,13 @@ void addSprites(const Engine& engine, const DrawOptions& options, DrawList& list
     item.colour = s->colour();
     item.picture = s->picture();
     item.inWorld = true;
-    pose(engine, o, options, item);
+    pose(engine, o, *camera, options, item);
+    if (item.pose == Pose::Hurt) {
+      // A hit knocks the picture back a little, away from where it faces, easing home.
+      const float left = 1.0f - std::clamp(item.poseTime / kHurtSeconds, 0.0f, 1.0f);
+      const float back = kKnockUnits * ppu * left * left;
+      item.rect.x += item.facingLeft ? back : -back;
+    }
     if (s->showsMeter() && item.pose != Pose::Dead)
       if (const Meter* m = o.get<Meter>()) item.meter = std::clamp(m->meterFraction(), 0.0f, 1.0f);
     list.items.push_back(std::move(item));
@@ -169,6 +243,8 @@ bool onInertButton(const Widget& widget) {
 void addWidget(DrawList& list, const Widget& widget, const DrawOptions& options) {
   const PixelRect r = widget.screenRect();
   if (const auto* image = dynamic_cast<const Image*>(&widget)) {
+    if (image->modal())
+      add(list, DrawItem::Kind::Fill, {0.0f, 0.0f, list.screen.x, list.screen.y}, kModalShade);
     DrawItem item;
     item.kind = image->picture().empty() ? DrawItem::Kind::Panel : DrawItem::Kind::Picture;
     item.rect = r;
@@ -203,11 +279,34 @@ void addWidget(DrawList& list, const Widget& widget, const DrawOptions& options)
   } else if (const auto* text = dynamic_cast<const Text*>(&widget)) {
     Colour c = text->colour();
     if (onInertButton(widget)) c = c.withAlpha(c.a * 0.45f);
-    addText(list, r, c, text->text(), text->fontSize());
+    addText(list, textBox(*text), c, text->text(), text->fontSize());
   }
 }
 
 }  // namespace
+
+float buttonRimSide(const PixelRect& rect, Vec2 screen) {
+  return std::min({rect.w, rect.h, kButtonRimSide * uiScale(screen)});
+}
+
+PixelRect textBox(const Text& text) {
+  const PixelRect r = text.screenRect();
+  if (text.rect().hasSize()) return r;
+  const Button* button = text.object().getInParents<Button>();
+  if (button == nullptr || !button->rect().hasSize() || button->screenRect() != r) return r;
+  // The rim is 0.06 of the side, the face starts at 0.13, the end studs reach to 0.33 (see the
+  // painter's buttons).
+  const float side = buttonRimSide(r, text.engine().screenSize());
+  const float dx = (r.w >= 1.5f * r.h ? 0.36f : 0.15f) * side;
+  const float dy = 0.12f * side;
+  return {r.x + dx, r.y + dy, std::max(1.0f, r.w - 2.0f * dx), std::max(1.0f, r.h - 2.0f * dy)};
+}
+
+std::vector<Widget*> widgetsInDrawingOrder(const Engine& engine, bool hideTouchControls) {
+  std::vector<Widget*> out;
+  forEachWidget(engine, hideTouchControls, [&](Widget& w) { out.push_back(&w); });
+  return out;
+}
 
 bool isTouchControl(const Object& object) {
   for (const Object* o = &object; o != nullptr; o = o->parent())
@@ -239,8 +338,13 @@ const Image* blockingBackdrop(const Widget& w) {
 Widget* interactiveWidgetAt(const Engine& engine, Vec2 point, bool hideTouchControls) {
   Widget* hit = nullptr;
   forEachWidget(engine, hideTouchControls, [&](Widget& w) {
+    const Image* backdrop = blockingBackdrop(w);
+    if (backdrop != nullptr && backdrop->modal()) {
+      hit = nullptr;  // a modal dialog: the whole screen behind it is out of reach
+      return;
+    }
     if (!w.screenRect().contains(point)) return;
-    if (blockingBackdrop(w) != nullptr)
+    if (backdrop != nullptr)
       hit = nullptr;  // a backdrop over the controls drawn so far
     else if (dynamic_cast<Button*>(&w) != nullptr || dynamic_cast<TextInput*>(&w) != nullptr)
       hit = &w;
@@ -252,7 +356,12 @@ std::vector<Button*> focusableButtons(const Engine& engine) {
   std::vector<Button*> out;
   forEachWidget(engine, true, [&](Widget& w) {
     if (const Image* backdrop = blockingBackdrop(w)) {
-      // The buttons under a shown panel leave the focus to the panel's own.
+      // The buttons under a shown panel leave the focus to the panel's own; a modal dialog
+      // keeps it among its own.
+      if (backdrop->modal()) {
+        out.clear();
+        return;
+      }
       const PixelRect over = backdrop->screenRect();
       std::erase_if(out,
                     [&over](const Button* b) { return over.contains(b->screenRect().centre()); });

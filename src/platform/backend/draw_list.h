@@ -5,12 +5,15 @@
 //
 // Order, back to front: every enabled sprite on an active object, by sorting order then creation
 // order, through the main camera (no camera: no sprites); then the widgets of active objects in
-// creation order, each object's texts after its other widgets so a label sits on its button.
+// creation order, each object's texts after its other widgets so a label sits on its button, and
+// those of shown modal dialogs (see Image::setModal) after all others.
 //
 // A sprite with a picture name becomes a Picture item with its pose (from the object's animation
-// parameters and, when drawing keeps one, the times of its recent triggers); one without a
-// picture stays a rectangle of its colour. Widgets become styled items (panels, buttons with
-// their state, bars) that the painter draws in the game's look.
+// parameters, its fight cue and, when drawing keeps one, the times of its recent triggers); one
+// without a picture stays a rectangle of its colour. A fighter's cue (FightCue) gives its
+// wind-up, the moment its blow fell and the strike of its weapon, with no pose memory needed.
+// Widgets become styled items (panels, buttons with their state, bars) that the painter draws in
+// the game's look.
 
 #include <cstdint>
 #include <string>
@@ -24,10 +27,12 @@ namespace mir {
 
 class Button;
 class Engine;
+class Text;
 class PoseMemory;
 
-/// The drawn pose of a picture.
-enum class Pose { Idle, Walk, Jump, Fall, Attack, Hurt, Dead };
+/// The drawn pose of a picture. WindUp is a fighter gathering itself for a blow that has not
+/// fallen yet (its pose time is how far the wind-up has built, 0 to 1).
+enum class Pose { Idle, Walk, Jump, Fall, Attack, Hurt, Dead, WindUp };
 
 /// How a button looks now.
 enum class ButtonLook { Normal, Pressed, Inert, Focused };
@@ -63,6 +68,14 @@ struct DrawItem {
   std::string variant;
   /// Whether a two-state picture shows its "on" look (a passed checkpoint's raised flag).
   bool lit = false;
+  /// A fighter's coming blow: how far its wind-up has built (0 to 1), or negative for none.
+  /// The picture glows and a tell over it fills as it builds.
+  float windUp = -1.0f;
+  /// A weapon's strike: how far its swing has gone (0 to 1), or negative for none; the hit
+  /// line it sweeps to, in screen pixels (from the weapon to the end of its reach).
+  float strike = -1.0f;
+  Vec2 strikeFrom;
+  Vec2 strikeTo;
   /// Button items: their state.
   ButtonLook look = ButtonLook::Normal;
   /// Bar items: the filled fraction.
@@ -103,21 +116,37 @@ struct DrawOptions {
 /// The tag of the on-screen controls that hide after keyboard or gamepad input.
 inline constexpr const char* kTouchControlTag = "TouchControl";
 
+/// The largest side, in reference pixels, a button's rim and corners are sized by: a large
+/// button (a card) keeps a rim as slim as a small one's.
+inline constexpr float kButtonRimSide = 90.0f;
+
+/// The side a button of `rect` on a screen of `screen` pixels sizes its rim by.
+[[nodiscard]] float buttonRimSide(const PixelRect& rect, Vec2 screen);
+
+/// The box a text is fitted into, in pixels: its rectangle, but for a caption that takes its
+/// button's rectangle the button's face, inside the rim and the studs at its ends.
+[[nodiscard]] PixelRect textBox(const Text& text);
+
 /// The frame the engine's current state shows on its screen.
 [[nodiscard]] DrawList buildDrawList(const Engine& engine, const DrawOptions& options = {});
 
 /// The frontmost button or text input on an active object whose screen rectangle holds `point`
 /// (pixels, y downward), or null. Buttons that do not react still catch the pointer, and so
 /// does the backdrop of a shown dialog or panel (an image that blocks the pointer): what was
-/// drawn before it is out of reach there. Hidden touch controls are left out when
-/// `hideTouchControls` is set.
+/// drawn before it is out of reach there (a modal dialog's body: everywhere). Hidden touch controls
+/// are left out when `hideTouchControls` is set.
 [[nodiscard]] Widget* interactiveWidgetAt(const Engine& engine, Vec2 point,
                                           bool hideTouchControls = false);
 
 /// Every button that reacts now on an active object, in drawing order (keyboard focus moves
 /// among them), but for those whose centre lies under the backdrop of a dialog or panel drawn
-/// after them. Touch controls are left out.
+/// after them, and but for those drawn before a shown modal dialog. Touch controls are left out.
 [[nodiscard]] std::vector<Button*> focusableButtons(const Engine& engine);
+
+/// Every enabled widget of an active object, in drawing order (see the file comment); hidden
+/// touch controls are left out when `hideTouchControls` is set.
+[[nodiscard]] std::vector<Widget*> widgetsInDrawingOrder(const Engine& engine,
+                                                         bool hideTouchControls = false);
 
 /// True when the object or an ancestor is tagged as a touch control.
 [[nodiscard]] bool isTouchControl(const Object& object);

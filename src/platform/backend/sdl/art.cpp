@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace mir::art {
@@ -73,12 +75,16 @@ PictureKind classify(const std::string& picture) {
   if (picture == "coin") return {Family::Coin, ""};
   if (picture == "flag") return {Family::Flag, ""};
   if (picture == "gate") return {Family::Gate, ""};
+  if (picture == "icon/lock") return {Family::LockIcon, ""};
+  if (picture == "icon/check") return {Family::CheckIcon, ""};
+  if (picture == "icon/frame") return {Family::SelectionFrame, ""};
+  if (picture == "icon/plate") return {Family::NamePlate, ""};
   // Images of the menus: icons and portraits by what their names hold.
   const std::string l = lower(picture);
   if (const auto w = l.find("weapons/w"); w != std::string::npos && w + 11 <= l.size())
-    return {Family::Weapon, l.substr(w + 8, 3)};
+    return {Family::WeaponPortrait, l.substr(w + 8, 3)};
   if (const auto i = l.find("isis"); i != std::string::npos && i + 5 <= l.size())
-    return {Family::Heroine, l.substr(i + 4, 1)};
+    return {Family::HeroinePortrait, l.substr(i + 4, 1)};
   if (l.find("coin") != std::string::npos) return {Family::CoinIcon, ""};
   if (l.find("key") != std::string::npos) return {Family::KeyIcon, ""};
   return {Family::Unknown, ""};
@@ -87,8 +93,9 @@ PictureKind classify(const std::string& picture) {
 Reach reachOf(Family family) {
   switch (family) {
     case Family::Heroine:
-    case Family::Enemy:
       return {0.8f, 0.8f, 0.02f, 0.25f};
+    case Family::Enemy:  // room over the head for a weapon raised to strike
+      return {0.8f, 0.8f, 0.02f, 0.6f};
     case Family::Flag:
       return {0.2f, 1.4f, 0.0f, 0.05f};
     case Family::Osiris:
@@ -105,6 +112,7 @@ namespace {
 constexpr int kWalkFrames = 8;
 constexpr int kAttackFrames = 6;
 constexpr int kDeathFrames = 8;
+constexpr int kWindUpFrames = 6;
 constexpr float kStride = 1.3f;  // world units of one walk cycle
 constexpr float kAttackSeconds = 0.32f;
 constexpr float kDeathSeconds = 0.7f;
@@ -112,6 +120,11 @@ constexpr float kDeathSeconds = 0.7f;
 // Frame numbers of characters: pose * 32 + frame within the pose.
 int poseFrame(Pose pose, int frame) {
   return static_cast<int>(pose) * 32 + frame;
+}
+
+// How far a wind-up has built at frame `f` within its pose (its last frame is the blow's eve).
+float windUpOf(int f) {
+  return (static_cast<float>(f) + 1.0f) / kWindUpFrames;
 }
 
 }  // namespace
@@ -137,6 +150,11 @@ int frameOf(const PictureKind& kind, const DrawItem& item, float time) {
                            std::clamp(static_cast<int>(item.poseTime / kDeathSeconds *
                                                        static_cast<float>(kDeathFrames - 1)),
                                       0, kDeathFrames - 1));
+        case Pose::WindUp:
+          return poseFrame(
+              item.pose,
+              std::clamp(static_cast<int>(item.poseTime * static_cast<float>(kWindUpFrames)), 0,
+                         kWindUpFrames - 1));
         case Pose::Idle:
           return poseFrame(item.pose, cycle(time, 1.6f, 4));
         default:
@@ -282,6 +300,9 @@ struct Figure {
   bool shield = false;
   bool glowingEyes = false;
   bool hasWeapon = true;
+  /// Whether a strike draws its swept arc in the picture (the heroine's is drawn along her
+  /// weapon's reach instead).
+  bool strikeArc = true;
   WeaponLook weapon;
 };
 
@@ -344,6 +365,17 @@ Joints jointsFor(Pose pose, int frame, bool mummyArms) {
       j.tilt = u < 0.35f ? -0.08f : 0.1f;
       break;
     }
+    case Pose::WindUp: {
+      // Gathering for the blow: the weapon drawn up and back, knees bending, leaning back.
+      const float u = (static_cast<float>(frame) + 1.0f) / kWindUpFrames;
+      j.armF = lerp(0.5f, 2.8f, u), j.elbowF = lerp(0.3f, 0.05f, u);
+      j.armB = lerp(-0.2f, -0.8f, u), j.elbowB = 0.4f;
+      j.hipF = lerp(0.15f, 0.5f, u), j.kneeF = lerp(0.1f, 0.6f, u);
+      j.hipB = lerp(-0.1f, -0.3f, u), j.kneeB = lerp(0.05f, 0.35f, u);
+      j.tilt = -0.12f * u;
+      j.bob = -0.03f * u;
+      break;
+    }
     case Pose::Hurt:
       j.tilt = -0.28f;
       j.armF = -0.9f, j.elbowF = 0.6f, j.armB = 1.0f, j.elbowB = 0.5f;
@@ -357,7 +389,8 @@ Joints jointsFor(Pose pose, int frame, bool mummyArms) {
       break;
     }
   }
-  if (mummyArms && pose != Pose::Attack && pose != Pose::Dead && pose != Pose::Hurt) {
+  if (mummyArms && pose != Pose::Attack && pose != Pose::Dead && pose != Pose::Hurt &&
+      pose != Pose::WindUp) {
     j.armF = 1.45f + 0.1f * j.armF * 0.2f;
     j.armB = 1.35f;
     j.elbowF = j.elbowB = 0.05f;
@@ -599,7 +632,7 @@ void drawFigure(Canvas& c, const Figure& f, float H, Pose pose, int frame) {
   }
   const auto [hand, handAngle] = armAt(j.armF, j.elbowF, skin);
   if (f.hasWeapon) {
-    if (j.strike >= 0.0f) {
+    if (j.strike >= 0.0f && f.strikeArc) {
       // The swept arc of the strike: from the raised weapon down to where it is now.
       const float from = 3.0f;
       const float to = lerp(3.0f, 1.35f, std::min(1.0f, j.strike));
@@ -627,6 +660,7 @@ void drawFigure(Canvas& c, const Figure& f, float H, Pose pose, int frame) {
 Figure heroine(char tier, const std::string& weaponId) {
   Figure f;
   f.weapon = weaponOf(weaponId);
+  f.strikeArc = false;
   if (tier == 'y') {
     f.cloth = kLapisLight;
     f.accent = kGold;
@@ -700,6 +734,7 @@ void drawScarab(Canvas& c, float w, float h, Pose pose, int frame, char tier) {
   if (pose == Pose::Attack)
     rear = 0.35f * std::sin(kPi * (static_cast<float>(f) + 0.5f) / kAttackFrames);
   if (pose == Pose::Hurt) rear = -0.15f;
+  if (pose == Pose::WindUp) rear = 0.22f * windUpOf(f);
   c.push();
   if (pose == Pose::Dead) {
     const float u = clamp01(static_cast<float>(f) / (kDeathFrames - 1) * 1.4f);
@@ -735,6 +770,7 @@ void drawCobra(Canvas& c, float w, float h, Pose pose, int frame, char tier) {
   const int f = frame % 32;
   float lunge = 0.0f;
   if (pose == Pose::Attack) lunge = std::sin(kPi * (static_cast<float>(f) + 0.5f) / kAttackFrames);
+  if (pose == Pose::WindUp) lunge = -0.35f * windUpOf(f);  // coils back, the head rising
   float sway = 0.0f;
   if (pose == Pose::Walk || pose == Pose::Idle)
     sway = 0.04f * std::sin((static_cast<float>(f) + 0.5f) / 4.0f * kPi);
@@ -783,6 +819,11 @@ void drawSphinx(Canvas& c, float w, float h, Pose pose, int frame, char tier) {
   float pounce = 0.0f;
   if (pose == Pose::Attack) pounce = std::sin(kPi * (static_cast<float>(f) + 0.5f) / kAttackFrames);
   c.push();
+  if (pose == Pose::WindUp) {  // crouches low on its haunches, ready to spring
+    const float u = windUpOf(f);
+    c.translate({-0.06f * s * u, 0.0f});
+    c.scale(1.0f + 0.05f * u, 1.0f - 0.16f * u, {0.0f, 0.0f});
+  }
   if (pose == Pose::Dead) {
     const float u = clamp01(static_cast<float>(f) / (kDeathFrames - 1) * 1.4f);
     c.rotate(u * 0.5f * kPi, {-0.3f * s, 0.0f});
@@ -830,6 +871,7 @@ void drawSpirit(Canvas& c, float w, float h, Pose pose, int frame, char tier) {
   const float bob = 0.05f * h * std::sin((static_cast<float>(f % 8) + 0.5f) / 4.0f * kPi);
   float swoop = 0.0f;
   if (pose == Pose::Attack) swoop = std::sin(kPi * (static_cast<float>(f) + 0.5f) / kAttackFrames);
+  if (pose == Pose::WindUp) swoop = -0.35f * windUpOf(f);  // draws back, rising to swoop
   c.push();
   if (pose == Pose::Dead) {
     const float u = clamp01(static_cast<float>(f) / (kDeathFrames - 1) * 1.2f);
@@ -839,7 +881,9 @@ void drawSpirit(Canvas& c, float w, float h, Pose pose, int frame, char tier) {
   c.translate({0.2f * w * swoop, bob + 0.1f * h});
   if (pose == Pose::Hurt) c.rotate(0.25f, {0.0f, 0.5f * h});
   c.ellipse({0.0f, 0.45f * h}, 0.5f * w, 0.36f * h, withA(glow, 0.18f));
-  const float flap = pose == Pose::Attack ? 0.3f : 0.12f * std::sin(static_cast<float>(f));
+  const float flap = pose == Pose::Attack   ? 0.3f
+                     : pose == Pose::WindUp ? 0.12f + 0.25f * windUpOf(f)
+                                            : 0.12f * std::sin(static_cast<float>(f));
   for (int side = 0; side < 2; ++side) {
     const float dir = side == 0 ? -1.0f : 1.0f;
     c.poly({{0.0f, 0.62f * h},
@@ -1299,7 +1343,7 @@ void drawBackground(Canvas& c, const std::string& kind, int layer, float w, floa
   hills(c, w, 0.27f * h, 0.045f * h, 3.0f, 1.7f, near);
 }
 
-void drawButton(Canvas& c, ButtonLook look, Colour tint, float w, float h) {
+void drawButton(Canvas& c, ButtonLook look, Colour tint, float w, float h, float rimSide) {
   const bool plain = tint.r > 0.99f && tint.g > 0.99f && tint.b > 0.99f;
   Colour face = plain ? kLapis : tint.withAlpha(1.0f);
   Colour rim = kGold;
@@ -1317,8 +1361,9 @@ void drawButton(Canvas& c, ButtonLook look, Colour tint, float w, float h) {
     default:
       break;
   }
-  const float r = 0.22f * std::min(w, h);
-  const float e = std::max(1.0f, 0.06f * std::min(w, h));
+  const float side = rimSide > 0.0f ? std::min({w, h, rimSide}) : std::min(w, h);
+  const float r = 0.22f * side;
+  const float e = std::max(1.0f, 0.06f * side);
   if (look == ButtonLook::Focused) {
     c.roundRect(0.0f, 0.0f, w, h, r, kGoldLight);
     c.roundRect(e * 0.6f, e * 0.6f, w - e * 0.6f, h - e * 0.6f, r, kTurquoise);
@@ -1334,11 +1379,159 @@ void drawButton(Canvas& c, ButtonLook look, Colour tint, float w, float h) {
               shade(face, 0.12f));
   if (look != ButtonLook::Inert) {
     c.rect(e * 3.0f + r, y1 - e * 2.4f, w - e * 3.0f - r, y1 - e * 1.8f, withA(kGoldLight, 0.5f));
-    // Small lapis-and-gold studs at the ends, like inlay.
-    c.ellipse({e * 2.2f + r * 0.6f, (y0 + y1) * 0.5f + drop}, e * 0.7f, e * 0.7f, kGoldLight);
-    c.ellipse({w - e * 2.2f - r * 0.6f, (y0 + y1) * 0.5f + drop}, e * 0.7f, e * 0.7f, kGoldLight);
+    // Small lapis-and-gold studs at the ends, like inlay (not on a narrow button, whose caption
+    // reaches its ends).
+    if (w >= 1.5f * h)
+      c.ellipse({e * 2.2f + r * 0.6f, (y0 + y1) * 0.5f + drop}, e * 0.7f, e * 0.7f, kGoldLight);
+    if (w >= 1.5f * h)
+      c.ellipse({w - e * 2.2f - r * 0.6f, (y0 + y1) * 0.5f + drop}, e * 0.7f, e * 0.7f, kGoldLight);
   }
 }
+
+// ---- the choice screens' cards ------------------------------------------------------------
+
+namespace {
+
+// The niche a portrait stands in: dark lapis under a gold rim, with a pale sun behind.
+void drawNiche(Canvas& c, float w, float h, float sunY) {
+  const float m = std::min(w, h);
+  const float e = 0.035f * m;
+  const float r = 0.1f * m;
+  c.roundRect(-0.5f * w, 0.0f, 0.5f * w, h, r, kGoldDark);
+  c.roundRect(-0.5f * w + e * 0.5f, e * 0.5f, 0.5f * w - e * 0.5f, h - e * 0.5f, r, kGold);
+  c.roundRect(-0.5f * w + e, e, 0.5f * w - e, h - e, r * 0.8f, kLapisDark);
+  c.ellipse({0.0f, sunY}, 0.3f * m, 0.3f * m, withA(kGold, 0.16f));
+  c.ellipse({0.0f, sunY}, 0.2f * m, 0.2f * m, withA(kGoldLight, 0.14f));
+}
+
+void drawHeroinePortrait(Canvas& c, char tier, float w, float h) {
+  drawNiche(c, w, h, 0.7f * h);
+  const float e = 0.035f * std::min(w, h);
+  // The figure with her weapon and (the third tier) her wings reaches about 0.45 of its height
+  // to either side.
+  const float H = std::min(0.88f * h, (w - 2.0f * e) / 0.9f);
+  const float floor = e + 0.04f * h;
+  c.ellipse({0.0f, floor}, 0.28f * H, 0.035f * H, withA(kKohl, 0.55f));
+  c.push();
+  c.translate({-0.04f * H, floor});
+  drawFigure(c, heroine(tier, std::string("w1") + tier), H, Pose::Idle, 0);
+  c.pop();
+}
+
+// How far each weapon kind's drawing reaches along its own axis, from behind the hand to the
+// tip, in weapon scales (see drawWeapon).
+std::pair<float, float> weaponSpan(int kind) {
+  switch (kind) {
+    case 1:
+      return {-0.04f, 0.36f};
+    case 2:
+      return {-0.25f, 0.62f};
+    case 3:
+      return {-0.08f, 0.55f};
+    case 4:
+      return {-0.35f, 0.95f};
+    case 5:
+      return {-0.3f, 0.71f};
+    default:
+      return {-0.04f, 0.42f};
+  }
+}
+
+void drawWeaponPortrait(Canvas& c, const std::string& id, float w, float h) {
+  drawNiche(c, w, h, 0.55f * h);
+  const WeaponLook look = weaponOf(id);
+  const auto [from, to] = weaponSpan(look.kind);
+  // Laid across the niche from bottom left to top right, its whole length fitted in.
+  const float angle = 0.75f * kPi;
+  const float room = std::min(w, h) * 0.74f;
+  const float s = room / (std::sin(angle) * (to - from));
+  const P centre{0.0f, 0.5f * h};
+  const P hand = along(centre, angle, -0.5f * (from + to) * s);
+  // A halo in the tier's metal behind it, so the tier shows at a glance.
+  const float disc = 0.36f * std::min(w, h);
+  c.ellipse(centre, disc, disc, withA(kLapis, 0.55f));
+  c.ring(centre, disc, disc, 0.05f * disc, withA(look.metal, 0.8f));
+  c.ellipse(centre, disc * 0.8f, disc * 0.8f, withA(look.metal, 0.18f));
+  drawWeapon(c, look, hand, angle, s);
+}
+
+// A padlock: the shackle over a gold body with a keyhole.
+void drawLockIcon(Canvas& c, float w, float h) {
+  const float s = std::min(w, h);
+  const float y0 = 0.5f * (h - s);
+  c.ring({0.0f, y0 + 0.64f * s}, 0.22f * s, 0.26f * s, 0.09f * s, kKohl);
+  c.ring({0.0f, y0 + 0.64f * s}, 0.2f * s, 0.24f * s, 0.06f * s, kSilver);
+  c.roundRect(-0.36f * s, y0 + 0.04f * s, 0.36f * s, y0 + 0.6f * s, 0.09f * s, kKohl);
+  c.roundRect(-0.33f * s, y0 + 0.07f * s, 0.33f * s, y0 + 0.57f * s, 0.07f * s, kGold);
+  c.rect(-0.29f * s, y0 + 0.5f * s, 0.29f * s, y0 + 0.53f * s, kGoldLight);
+  c.ellipse({0.0f, y0 + 0.38f * s}, 0.07f * s, 0.07f * s, kKohl);
+  c.poly({{-0.04f * s, y0 + 0.36f * s},
+          {0.04f * s, y0 + 0.36f * s},
+          {0.06f * s, y0 + 0.17f * s},
+          {-0.06f * s, y0 + 0.17f * s}},
+         kKohl);
+}
+
+// A tick in a green disc with a gold ring.
+void drawCheckIcon(Canvas& c, float w, float h) {
+  const float r = 0.46f * std::min(w, h);
+  const P o{0.0f, 0.5f * h};
+  c.ellipse(o, r, r, kKohl);
+  c.ellipse(o, r * 0.92f, r * 0.92f, {0.22f, 0.6f, 0.3f});
+  c.ring(o, r * 0.92f, r * 0.92f, 0.1f * r, kGold);
+  c.path({{o.x - 0.42f * r, o.y + 0.02f * r},
+          {o.x - 0.12f * r, o.y - 0.3f * r},
+          {o.x + 0.44f * r, o.y + 0.36f * r}},
+         0.2f * r, kLinen);
+}
+
+// The outline of a rectangle with corners rounded by `r`, counter-clockwise.
+std::vector<P> roundedOutline(float x0, float y0, float x1, float y1, float r) {
+  r = std::clamp(r, 0.0f, 0.5f * std::min(x1 - x0, y1 - y0));
+  constexpr int kSteps = 8;
+  const P centres[4] = {{x1 - r, y1 - r}, {x0 + r, y1 - r}, {x0 + r, y0 + r}, {x1 - r, y0 + r}};
+  std::vector<P> points;
+  points.reserve(4 * (kSteps + 1));
+  for (int corner = 0; corner < 4; ++corner)
+    for (int i = 0; i <= kSteps; ++i) {
+      const float a = (static_cast<float>(corner) + static_cast<float>(i) / kSteps) * 0.5f * kPi;
+      points.push_back({centres[corner].x + r * std::cos(a), centres[corner].y + r * std::sin(a)});
+    }
+  return points;
+}
+
+// A gold and turquoise band along the edge of the box, rounded like a button's face, with a
+// gold stud at the middle of the top: the frame of a chosen card.
+void drawSelectionFrame(Canvas& c, float w, float h) {
+  const float m = std::min(w, h);
+  const float t = 0.035f * m;
+  const float r = 0.26f * m;
+  const float x0 = -0.5f * w;
+  const float x1 = 0.5f * w;
+  auto band = [&](float from, float to, Colour colour) {
+    c.polys({roundedOutline(x0 + from, from, x1 - from, h - from, r - from),
+             roundedOutline(x0 + to, to, x1 - to, h - to, r - to)},
+            colour);
+  };
+  band(0.0f, t, kGold);
+  band(t * 0.3f, t * 0.6f, kGoldLight);
+  band(t, t * 1.5f, kTurquoise);
+  const float y = h - t * 0.5f;
+  c.poly({{0.0f, y - 1.8f * t}, {1.8f * t, y}, {0.0f, y + 1.8f * t}, {-1.8f * t, y}}, kGoldDark);
+  c.poly({{0.0f, y - 1.2f * t}, {1.2f * t, y}, {0.0f, y + 1.2f * t}, {-1.2f * t, y}}, kLapis);
+}
+
+// A dark lapis plate under a gold rim, for a name.
+void drawNamePlate(Canvas& c, float w, float h) {
+  const float r = 0.32f * h;
+  const float e = 0.09f * h;
+  c.roundRect(-0.5f * w, 0.0f, 0.5f * w, h, r, kGoldDark);
+  c.roundRect(-0.5f * w + e * 0.5f, e * 0.5f, 0.5f * w - e * 0.5f, h - e * 0.5f, r, kGold);
+  c.roundRect(-0.5f * w + e, e, 0.5f * w - e, h - e, r * 0.8f, kLapisDark);
+  c.rect(-0.5f * w + r, h - 2.2f * e, 0.5f * w - r, h - 1.8f * e, withA(kLapisLight, 0.5f));
+}
+
+}  // namespace
 
 void draw(Canvas& c, const PictureKind& kind, float w, float h, Pose pose, int frame, bool lit,
           const std::string& variant) {
@@ -1376,6 +1569,24 @@ void draw(Canvas& c, const PictureKind& kind, float w, float h, Pose pose, int f
       break;
     case Family::Gate:
       drawGate(c, w, h, frame);
+      break;
+    case Family::HeroinePortrait:
+      drawHeroinePortrait(c, kind.detail.empty() ? 'x' : kind.detail[0], w, h);
+      break;
+    case Family::WeaponPortrait:
+      drawWeaponPortrait(c, kind.detail, w, h);
+      break;
+    case Family::LockIcon:
+      drawLockIcon(c, w, h);
+      break;
+    case Family::CheckIcon:
+      drawCheckIcon(c, w, h);
+      break;
+    case Family::SelectionFrame:
+      drawSelectionFrame(c, w, h);
+      break;
+    case Family::NamePlate:
+      drawNamePlate(c, w, h);
       break;
     case Family::Weapon: {
       const WeaponLook look = weaponOf(kind.detail);

@@ -25,7 +25,14 @@ enum class Family {
   Gate,
   Weapon,
   CoinIcon,
-  KeyIcon
+  KeyIcon,
+  /// The choice screens' cards: a heroine or a weapon in its niche, and the marks of a card.
+  HeroinePortrait,
+  WeaponPortrait,
+  LockIcon,
+  CheckIcon,
+  SelectionFrame,
+  NamePlate
 };
 
 /// A picture name, understood.
@@ -37,8 +44,9 @@ struct PictureKind {
 };
 
 /// What `picture` names: "heroine/x", "enemy/E1X", "ground/sand/left", "background/dunes",
-/// "coin", "flag", "osiris/Brain", "gate", "weapon/w1x"; image names holding "coin", "key",
-/// "isis<tier>" or "weapons/w<kind><tier>" are icons and portraits.
+/// "coin", "flag", "osiris/Brain", "gate", "weapon/w1x"; "icon/lock", "icon/check",
+/// "icon/frame" and "icon/plate" are the marks and the name plate of a card; other image names
+/// holding "coin", "key", "isis<tier>" or "weapons/w<kind><tier>" are icons and portraits.
 [[nodiscard]] PictureKind classify(const std::string& picture);
 
 /// How far a picture's drawing reaches beyond its box, in fractions of the box's size.
@@ -71,6 +79,9 @@ void drawBackground(Canvas& canvas, const std::string& kind, int layer, float w,
 
 /// Draws a button face of `look` filling a canvas of 0..`w` x 0..`h`, tinted by `tint` (white:
 /// the game's lapis).
-void drawButton(Canvas& canvas, ButtonLook look, Colour tint, float w, float h);
+/// `rimSide`, when positive, caps the side the rim, the corners and the shine are sized by: a
+/// large button (a card) keeps a rim as slim as a small one's, clear of the texts on its face.
+void drawButton(Canvas& canvas, ButtonLook look, Colour tint, float w, float h,
+                float rimSide = 0.0f);
 
 }  // namespace mir::art

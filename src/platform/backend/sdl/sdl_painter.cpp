@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <vector>
 
 #include "platform/backend/sdl/art.h"
@@ -20,6 +21,11 @@ constexpr int kMaxSide = 4096;
 constexpr Colour kGold{0.93f, 0.73f, 0.22f};
 constexpr Colour kGoldLight{0.99f, 0.88f, 0.50f};
 constexpr Colour kLapis{0.12f, 0.24f, 0.58f};
+constexpr Colour kCarnelian{0.85f, 0.16f, 0.10f};
+constexpr Colour kPapyrus{0.97f, 0.93f, 0.80f};
+constexpr float kPi = std::numbers::pi_v<float>;
+/// The part of a wind-up after which its tell beats: the blow is about to fall.
+constexpr float kClosingWindUp = 5.0f / 6.0f;
 
 Uint8 channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -43,64 +49,65 @@ int px(float v) {
   return static_cast<int>(std::lround(v));
 }
 
+SDL_Vertex vertex(Vec2 at, Colour colour) {
+  return {{at.x, at.y}, toSdl(colour), {0.0f, 0.0f}};
+}
+
+// Two triangles of the quad a-b-c-d (in order round its edge) into `out`, each corner coloured.
+void quad(std::vector<SDL_Vertex>& out, SDL_Vertex a, SDL_Vertex b, SDL_Vertex c, SDL_Vertex d) {
+  out.insert(out.end(), {a, b, c, a, c, d});
+}
+
+// How loudly a closing wind-up beats now (0 to 1), from the frame's game time.
+float beat(float time) {
+  return std::fabs(std::sin(time * kPi * 5.0f));
+}
+
 }  // namespace
 
 SdlPainter::SdlPainter(SDL_Renderer* renderer, std::filesystem::path fontPath)
-    : renderer_(renderer), fontPath_(std::move(fontPath)) {
-  ttfReady_ = TTF_Init() == 0;
-  if (!ttfReady_) {
-    std::fprintf(stderr, "mirendal: text drawing unavailable (%s); drawing without text\n",
-                 TTF_GetError());
-    fontMissing_ = true;
-  }
-}
+    : renderer_(renderer), metrics_(std::move(fontPath)) {}
 
 SdlPainter::~SdlPainter() {
   for (auto& [key, text] : texts_) SDL_DestroyTexture(text.texture);
   for (auto& [key, p] : pictures_) forget(p);
-  for (auto& [size, f] : fonts_) TTF_CloseFont(f);
-  if (ttfReady_) TTF_Quit();
-}
-
-TTF_Font* SdlPainter::font(int pixels) {
-  if (fontMissing_) return nullptr;
-  auto it = fonts_.find(pixels);
-  if (it != fonts_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(fontPath_.c_str(), pixels);
-  if (f == nullptr) {
-    std::fprintf(stderr, "mirendal: font %s cannot be opened (%s); drawing without text\n",
-                 fontPath_.c_str(), TTF_GetError());
-    fontMissing_ = true;
-    return nullptr;
-  }
-  TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-  TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
-  fonts_[pixels] = f;
-  return f;
 }
 
 void SdlPainter::paintText(const DrawItem& item) {
   const int pixels = std::max(1, static_cast<int>(std::lround(item.fontPixels)));
-  const TextKey key{item.text, pixels, packed(item.colour.withAlpha(1.0f))};
+  const int boxW = px(item.rect.w);
+  const int boxH = px(item.rect.h);
+  const TextKey key{item.text, pixels, packed(item.colour.withAlpha(1.0f)), boxW, boxH};
   auto it = texts_.find(key);
+  int drawn = pixels;
   if (it == texts_.end()) {
-    TTF_Font* f = font(pixels);
+    // The text keeps inside its box: wrapped where the box has room, shrunk where it has not.
+    const FittedText fit =
+        boxW > 0 && boxH > 0
+            ? fitText(item.text, {static_cast<float>(boxW), static_cast<float>(boxH)}, pixels,
+                      metrics_)
+            : FittedText{pixels, {item.text}};
+    TTF_Font* f = metrics_.font(fit.pixels);
     if (f == nullptr) return;
     const SDL_Color c = toSdl(item.colour.withAlpha(1.0f));
-    // Lines broken by the text's own newlines, each centred.
-    SDL_Surface* surface = item.text.find('\n') == std::string::npos
-                               ? TTF_RenderUTF8_Blended(f, item.text.c_str(), c)
-                               : TTF_RenderUTF8_Blended_Wrapped(f, item.text.c_str(), c, 0);
+    const std::string lines = fit.joined();
+    if (lines.empty()) return;
+    // Lines broken at the fitted breaks, each centred.
+    SDL_Surface* surface = fit.lines.size() == 1
+                               ? TTF_RenderUTF8_Blended(f, lines.c_str(), c)
+                               : TTF_RenderUTF8_Blended_Wrapped(f, lines.c_str(), c, 0);
     if (surface == nullptr) return;
     CachedText cached;
     cached.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     cached.w = surface->w;
     cached.h = surface->h;
+    cached.pixels = fit.pixels;
     SDL_FreeSurface(surface);
     if (cached.texture == nullptr) return;
     SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
     it = texts_.emplace(key, cached).first;
   }
+  drawn = it->second.pixels;
   it->second.lastUsed = paintCount_;
   SDL_Texture* t = it->second.texture;
   const Vec2 centre = item.rect.centre();
@@ -110,7 +117,7 @@ void SdlPainter::paintText(const DrawItem& item) {
   // A soft dark shadow under light letters keeps them readable on any picture.
   const float lum = 0.3f * item.colour.r + 0.59f * item.colour.g + 0.11f * item.colour.b;
   if (lum > 0.45f) {
-    const int d = std::max(1, pixels / 18);
+    const int d = std::max(1, drawn / 18);
     const SDL_Rect shadow{to.x + d, to.y + d, to.w, to.h};
     SDL_SetTextureColorMod(t, 20, 12, 6);
     SDL_SetTextureAlphaMod(t, channel(item.colour.a * 0.6f));
@@ -329,14 +336,40 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
   if (p == nullptr || p->texture == nullptr) return;
   SDL_Texture* t = p->texture;
   SDL_Rect dst{px(x0), px(y0), w, h};
+  // An image's colour tints its picture (a card's locked portrait is drawn dimmed); sprites keep
+  // their pictures' own colours. The texture is shared, so the tint is undone after the copy.
+  const Colour tint = item.inWorld ? Colour::white() : item.colour;
+  const bool tinted = tint.r < 1.0f || tint.g < 1.0f || tint.b < 1.0f || tint.a < 1.0f;
+  if (tinted) {
+    SDL_SetTextureColorMod(t, channel(tint.r), channel(tint.g), channel(tint.b));
+    SDL_SetTextureAlphaMod(t, channel(tint.a));
+  }
   if (!item.inWorld && item.fill < 1.0f) {
     const int shown = px(static_cast<float>(w) * item.fill);
-    if (shown <= 0) return;
     const SDL_Rect src{0, 0, shown, h};
     dst.w = shown;
-    SDL_RenderCopy(renderer_, t, &src, &dst);
+    if (shown > 0) SDL_RenderCopy(renderer_, t, &src, &dst);
   } else {
     SDL_RenderCopy(renderer_, t, nullptr, &dst);
+  }
+  if (tinted) {
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+  }
+  if (item.windUp >= 0.0f) {
+    // A fighter winding up heats red, more as the blow nears, throbbing at the end.
+    const CachedPicture* glow = picture(key, w, h, false, render, 2, true);
+    if (SDL_Texture* white = glow != nullptr ? glow->texture : nullptr) {
+      const float u = std::clamp(item.windUp, 0.0f, 1.0f);
+      float strength = 0.12f + 0.5f * u * u;
+      if (u >= kClosingWindUp) strength *= 0.7f + 0.3f * beat(list.time);
+      SDL_SetTextureBlendMode(white, SDL_BLENDMODE_ADD);
+      SDL_SetTextureColorMod(white, 255, 70, 20);
+      SDL_SetTextureAlphaMod(white, channel(strength));
+      SDL_RenderCopy(renderer_, white, nullptr, &dst);
+      SDL_SetTextureColorMod(white, 255, 255, 255);
+      SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
+    }
   }
   if (item.flash > 0.0f) {
     const CachedPicture* flash = picture(key, w, h, false, render, 2, true);
@@ -348,12 +381,116 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
   if (item.meter >= 0.0f) paintMeter(item);
 }
 
+void SdlPainter::paintTell(const DrawList& list, const DrawItem& item) {
+  // A ring over the fighter's head whose arc fills clockwise from the top as the wind-up
+  // builds, gold turning to red, with a "!" in it that grows; full, it beats until the blow.
+  const float u = std::clamp(item.windUp, 0.0f, 1.0f);
+  const float k = std::max(1.0f, std::round(list.screen.y / 360.0f));
+  float r = std::clamp(item.rect.h * 0.2f, 8.0f * k, 44.0f * k);
+  const bool closing = u >= kClosingWindUp;
+  if (closing) r *= 1.0f + 0.12f * beat(list.time);
+  const Vec2 c{item.rect.x + item.rect.w * 0.5f, item.rect.y - item.rect.h * 0.3f - r};
+  auto at = [&](float turn, float radius) {
+    const float a = 2.0f * kPi * turn - 0.5f * kPi;  // from the top, clockwise on the screen
+    return Vec2{c.x + std::cos(a) * radius, c.y + std::sin(a) * radius};
+  };
+  constexpr int kSegments = 32;
+  const float inner = r * 0.7f;
+  const Colour backing{0.08f, 0.05f, 0.04f, 0.6f};
+  const Colour track = kGold.withAlpha(0.35f);
+  const Colour hot = art::mix(kGold, kCarnelian, u);
+  vertices_.clear();
+  for (int i = 0; i < kSegments; ++i) {
+    const float t0 = static_cast<float>(i) / kSegments;
+    const float t1 = static_cast<float>(i + 1) / kSegments;
+    vertices_.insert(vertices_.end(), {vertex(c, backing), vertex(at(t0, inner), backing),
+                                       vertex(at(t1, inner), backing)});
+    quad(vertices_, vertex(at(t0, r), track), vertex(at(t1, r), track),
+         vertex(at(t1, inner), track), vertex(at(t0, inner), track));
+  }
+  // The filled part of the ring: whole segments, the last one cut at the wind-up's fraction.
+  for (int i = 0; static_cast<float>(i) < u * kSegments; ++i) {
+    const float t0 = static_cast<float>(i) / kSegments;
+    const float t1 = std::min(u, static_cast<float>(i + 1) / kSegments);
+    quad(vertices_, vertex(at(t0, r * 1.04f), hot), vertex(at(t1, r * 1.04f), hot),
+         vertex(at(t1, inner * 0.96f), hot), vertex(at(t0, inner * 0.96f), hot));
+  }
+  // The "!": a bar and a dot, growing from half size to the ring's inside.
+  const float g = inner * (0.5f + 0.5f * u);
+  const Colour mark = (closing ? kCarnelian : kPapyrus).withAlpha(0.55f + 0.45f * u);
+  const float bw = g * 0.16f;
+  quad(vertices_, vertex({c.x - bw * 1.2f, c.y - g * 0.78f}, mark),
+       vertex({c.x + bw * 1.2f, c.y - g * 0.78f}, mark), vertex({c.x + bw, c.y + g * 0.28f}, mark),
+       vertex({c.x - bw, c.y + g * 0.28f}, mark));
+  quad(vertices_, vertex({c.x - bw, c.y + g * 0.48f}, mark),
+       vertex({c.x + bw, c.y + g * 0.48f}, mark),
+       vertex({c.x + bw, c.y + g * 0.48f + 2 * bw}, mark),
+       vertex({c.x - bw, c.y + g * 0.48f + 2 * bw}, mark));
+  SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
+                     nullptr, 0);
+}
+
+void SdlPainter::paintSwoosh(const DrawList& list, const DrawItem& item) {
+  // The swept arc of a strike: from above the weapon it sweeps forward and down through the end
+  // of the weapon's reach on the hit line, its head bright and its tail fading, and dies away
+  // as the swing ends.
+  const Vec2 from = item.strikeFrom;
+  const Vec2 line{item.strikeTo.x - from.x, item.strikeTo.y - from.y};
+  const float reach = line.length();
+  if (reach < 1.0f) return;
+  const Vec2 d{line.x / reach, line.y / reach};
+  const float unit = list.pixelsPerUnit > 0.0f ? list.pixelsPerUnit : reach;
+  const float lift = std::min(reach, 1.2f * unit) * 0.9f;  // the arc's height over the line
+  const float p = std::clamp(item.strike, 0.0f, 1.0f);
+  auto ease = [](float x) {
+    x = std::clamp(x, 0.0f, 1.0f);
+    return 1.0f - (1.0f - x) * (1.0f - x);
+  };
+  // The head follows the heroine's downswing (after she raises the weapon); the tail follows
+  // a little later, and the whole fades as the swing ends.
+  constexpr float kHigh = 1.4f;  // radians above the line where the sweep starts
+  constexpr float kLow = -0.3f;  // and below it where it ends
+  const float head = kHigh + (kLow - kHigh) * ease((p - 0.28f) / 0.47f);
+  const float tail = kHigh + (kLow - kHigh) * 0.85f * ease((p - 0.45f) / 0.55f);
+  const float fade = p < 0.75f ? 1.0f : 1.0f - (p - 0.75f) / 0.25f;
+  if (head >= tail) return;  // still raising the weapon
+  auto point = [&](float a) {
+    return Vec2{from.x + d.x * reach * std::cos(a),
+                from.y + d.y * reach * std::cos(a) - lift * std::sin(a)};
+  };
+  constexpr int kSteps = 16;
+  auto sweep = [&](float thickness, Colour colour) {
+    vertices_.clear();
+    SDL_Vertex lastOut{};
+    SDL_Vertex lastIn{};
+    for (int i = 0; i <= kSteps; ++i) {
+      const float s = static_cast<float>(i) / kSteps;  // 0 at the tail, 1 at the head
+      const Vec2 out = point(tail + (head - tail) * s);
+      const Vec2 toward{from.x - out.x, from.y - out.y};
+      const float dist = std::max(toward.length(), 1.0f);
+      const float w = std::min(thickness * (0.15f + 0.85f * s), dist * 0.8f);
+      const Vec2 in{out.x + toward.x / dist * w, out.y + toward.y / dist * w};
+      const Colour c = colour.withAlpha(colour.a * s * fade);
+      const SDL_Vertex vo = vertex(out, c);
+      const SDL_Vertex vi = vertex(in, c);
+      if (i > 0) quad(vertices_, lastOut, vo, vi, lastIn);
+      lastOut = vo;
+      lastIn = vi;
+    }
+    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
+                       nullptr, 0);
+  };
+  const float thick = std::clamp(0.3f * reach, 4.0f, 0.5f * unit);
+  sweep(thick * 1.6f, kGoldLight.withAlpha(0.35f));
+  sweep(thick, kPapyrus.withAlpha(0.9f));
+}
+
 void SdlPainter::paintPanel(const DrawList& list, const DrawItem& item) {
   const PixelRect& r = item.rect;
   fill(r.x, r.y, r.w, r.h, item.colour);
   if (r.w < 24.0f || r.h < 24.0f || item.colour.a < 0.3f) return;
   // A gold frame with a lapis inner line and gold corner studs, the look of every panel.
-  const float k = std::max(1.0f, std::round(list.screen.y / 360.0f));
+  const float k = std::max(1.0f, std::round(2.0f * uiScale(list.screen)));
   const float inset = 3.0f * k;
   const Colour gold = kGold.withAlpha(std::min(1.0f, item.colour.a + 0.2f));
   const Colour lapis = kLapis.withAlpha(gold.a);
@@ -374,14 +511,15 @@ void SdlPainter::paintPanel(const DrawList& list, const DrawItem& item) {
     fill(x, y, stud, stud, kGoldLight.withAlpha(gold.a));
 }
 
-void SdlPainter::paintButton(const DrawItem& item) {
+void SdlPainter::paintButton(const DrawItem& item, float scale) {
   const int w = px(item.rect.w);
   const int h = px(item.rect.h);
   const std::string key = "button|" + std::to_string(static_cast<int>(item.look)) + "|" +
                           std::to_string(packed(item.colour)) + "|" + std::to_string(w) + "x" +
                           std::to_string(h);
   const CachedPicture* p = picture(key, w, h, false, [&](art::Canvas& c) {
-    art::drawButton(c, item.look, item.colour, static_cast<float>(w), static_cast<float>(h));
+    art::drawButton(c, item.look, item.colour, static_cast<float>(w), static_cast<float>(h),
+                    kButtonRimSide * scale);
   });
   if (p == nullptr || p->texture == nullptr) return;
   SDL_Texture* t = p->texture;
@@ -392,7 +530,7 @@ void SdlPainter::paintButton(const DrawItem& item) {
 
 void SdlPainter::paintBar(const DrawList& list, const DrawItem& item) {
   const PixelRect& r = item.rect;
-  const float k = std::max(1.0f, std::round(list.screen.y / 360.0f));
+  const float k = std::max(1.0f, std::round(2.0f * uiScale(list.screen)));
   fill(r.x - k, r.y - k, r.w + 2 * k, r.h + 2 * k, kGold);
   fill(r.x, r.y, r.w, r.h, {0.08f, 0.06f, 0.05f, 0.92f});
   const float inner = k;
@@ -424,6 +562,16 @@ void SdlPainter::dropUnused() {
       ++it;
     }
   }
+}
+
+float SdlPainter::overlayPixels(Vec2 screen) {
+  return std::max(9.0f, 14.0f * uiScale(screen));
+}
+
+PixelRect SdlPainter::overlayRect(Vec2 screen, float textWidth, float fontPixels) {
+  const float pad = fontPixels * 0.5f;
+  const float h = fontPixels * 1.3f;
+  return {0.0f, screen.y - h, textWidth + 2.0f * pad, h};
 }
 
 void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
@@ -459,7 +607,18 @@ void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
     backgroundRight_ = list.screen.x;
     paintBackground(list, backdrop, "pyramids");
   }
+  // The fight's marks go over the whole world and under the widgets.
+  std::vector<const DrawItem*> marks;
+  auto paintMarks = [&] {
+    for (const DrawItem* m : marks) {
+      if (m->windUp >= 0.0f) paintTell(list, *m);
+      if (m->strike >= 0.0f) paintSwoosh(list, *m);
+    }
+    marks.clear();
+  };
   for (const DrawItem& item : list.items) {
+    if (!item.inWorld && !marks.empty()) paintMarks();
+    if (item.inWorld && (item.windUp >= 0.0f || item.strike >= 0.0f)) marks.push_back(&item);
     const SDL_Color c = toSdl(item.colour);
     switch (item.kind) {
       case DrawItem::Kind::Fill: {
@@ -488,24 +647,23 @@ void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
         paintPanel(list, item);
         break;
       case DrawItem::Kind::Button:
-        paintButton(item);
+        paintButton(item, uiScale(list.screen));
         break;
       case DrawItem::Kind::Bar:
         paintBar(list, item);
         break;
     }
   }
+  paintMarks();
   if (!overlay.empty()) {
     DrawItem text;
     text.kind = DrawItem::Kind::Text;
     text.text = overlay;
     text.colour = kGoldLight;
-    text.fontPixels = std::max(10.0f, 18.0f * uiScale(list.screen));
-    const float w = text.fontPixels * 0.6f * static_cast<float>(overlay.size());
-    text.rect = {list.screen.x - w - text.fontPixels, text.fontPixels * 0.3f, w,
-                 text.fontPixels * 1.4f};
-    fill(text.rect.x - 6.0f, text.rect.y, text.rect.w + 12.0f, text.rect.h,
-         {0.05f, 0.04f, 0.03f, 0.6f});
+    text.fontPixels = overlayPixels(list.screen);
+    const float w = metrics_.lineWidth(overlay, px(text.fontPixels));
+    text.rect = overlayRect(list.screen, w, text.fontPixels);
+    fill(text.rect.x, text.rect.y, text.rect.w, text.rect.h, {0.05f, 0.04f, 0.03f, 0.6f});
     paintText(text);
   }
   dropUnused();

@@ -2,7 +2,7 @@
 // Paints a draw list with an SDL renderer (a window's or an offscreen software renderer): the
 // game's pictures drawn in code (see art.h) into textures at the exact pixel size they are shown
 // at, so nothing is scaled per frame and every size of window stays sharp; texts with SDL2_ttf at
-// their pixel height, with a soft shadow.
+// their pixel height, fitted into their boxes (see text_fit.h), with a soft shadow.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -13,8 +13,10 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/backend/draw_list.h"
+#include "platform/backend/sdl/ttf_metrics.h"
 
 namespace mir {
 
@@ -35,6 +37,14 @@ class SdlPainter {
   /// empty, is a line of text in the top right corner (the frame counter).
   void paint(const DrawList& list, const std::string& overlay = {});
 
+  /// The font's metrics (the layout of texts).
+  [[nodiscard]] TextMetrics& metrics() noexcept { return metrics_; }
+  /// Where the overlay line `overlay` goes on a screen of `screen` pixels: the bottom left
+  /// corner, below the screens' controls, clear of the HUD along the top.
+  [[nodiscard]] static PixelRect overlayRect(Vec2 screen, float textWidth, float fontPixels);
+  /// The letter height of the overlay line on a screen of `screen` pixels.
+  [[nodiscard]] static float overlayPixels(Vec2 screen);
+
   /// Picture textures kept now (for tests of the cache).
   [[nodiscard]] std::size_t pictureCount() const noexcept { return pictures_.size(); }
 
@@ -43,9 +53,10 @@ class SdlPainter {
     SDL_Texture* texture = nullptr;
     int w = 0;
     int h = 0;
+    int pixels = 0;  // the fitted letter height
     std::uint64_t lastUsed = 0;
   };
-  using TextKey = std::tuple<std::string, int, std::uint32_t>;
+  using TextKey = std::tuple<std::string, int, std::uint32_t, int, int>;
   struct CachedPicture {
     SDL_Texture* texture = nullptr;  // null for a picture with nothing to show
     std::uint64_t lastUsed = 0;
@@ -56,14 +67,17 @@ class SdlPainter {
     int solidRows = 0;
   };
 
-  TTF_Font* font(int pixels);
   void paintText(const DrawItem& item);
   void paintPicture(const DrawList& list, const DrawItem& item);
   void paintBackground(const DrawList& list, const DrawItem& item, const std::string& kind);
   void paintPanel(const DrawList& list, const DrawItem& item);
-  void paintButton(const DrawItem& item);
+  void paintButton(const DrawItem& item, float scale);
   void paintBar(const DrawList& list, const DrawItem& item);
   void paintMeter(const DrawItem& item);
+  /// The fight's marks over the world, drawn after every picture so nothing hides them: the
+  /// tell that fills over a fighter during its wind-up, the swoosh of a strike along its reach.
+  void paintTell(const DrawList& list, const DrawItem& item);
+  void paintSwoosh(const DrawList& list, const DrawItem& item);
   void fill(float x, float y, float w, float h, Colour colour);
   /// The picture named `key` of `w` x `h` pixels, drawn by `draw` when not kept; null when it
   /// cannot be made. `white`: its white silhouette for hit flashes (kept as `key` + "#white").
@@ -75,15 +89,13 @@ class SdlPainter {
   static void forget(CachedPicture& picture);
 
   SDL_Renderer* renderer_;
-  std::filesystem::path fontPath_;
-  bool ttfReady_ = false;
-  bool fontMissing_ = false;
-  std::map<int, TTF_Font*> fonts_;
+  TtfMetrics metrics_;
   std::map<TextKey, CachedText> texts_;
   std::map<std::string, CachedPicture> pictures_;
   std::uint64_t paintCount_ = 0;
-  Vec2 screen_;                  // the screen size the kept pictures were drawn for
-  float backgroundLeft_ = 0.0f;  // the background tiles' reach in this paint
+  std::vector<SDL_Vertex> vertices_;  // the triangles of the fight's marks, reused
+  Vec2 screen_;                       // the screen size the kept pictures were drawn for
+  float backgroundLeft_ = 0.0f;       // the background tiles' reach in this paint
   float backgroundRight_ = 0.0f;
 };
 
