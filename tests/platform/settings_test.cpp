@@ -162,7 +162,7 @@ TEST(Settings, ABrokenFileGivesTheDefaultsAndOneWarningAndIsKeptUntilAChange) {
 }
 
 // A file that is no file (a folder) is reported and never written over; missing files are the
-// defaults without a word.
+// defaults without a word; the files written are the player's alone.
 TEST(Settings, AFolderInPlaceOfTheFileIsReportedAndLeftAndNoFileIsSilent) {
   const std::filesystem::path folder = test::makeTempFolder("mirendal-settings");
   DebugLog log;
@@ -172,6 +172,15 @@ TEST(Settings, AFolderInPlaceOfTheFileIsReportedAndLeftAndNoFileIsSilent) {
     Settings settings(folder, &log);
     EXPECT_TRUE(log.captured().empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "settings.json")) << "nothing written unasked";
+    // What the player changes is written for the player alone, as every file of the data folder.
+    settings.change(settings.values());
+    settings.changeBindings(settings.bindings());
+    for (const char* name : {"settings.json", "controls.json"})
+      EXPECT_EQ(std::filesystem::status(folder / name).permissions(),
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+          << name;
+    std::filesystem::remove(folder / "settings.json");
+    std::filesystem::remove(folder / "controls.json");
   }
   std::filesystem::create_directory(folder / "settings.json");
   Settings settings(folder, &log);

@@ -107,9 +107,9 @@ Settings& Settings::of(Engine& engine) {
 void Settings::write(const std::filesystem::path& file, const std::string& text, const char* what) {
   if (file.empty()) return;
   std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
+  makeOwnerOnlyFolders(file.parent_path(), ec);
   std::string error;
-  if (!writeOutputFile(file, text, error) && log_ != nullptr)
+  if (!writeOutputFile(file, text, error, FileAccess::OwnerOnly) && log_ != nullptr)
     log_->warning(std::string("the ") + what + " are not kept: " + error);
 }
 
