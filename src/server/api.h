@@ -57,6 +57,8 @@ struct ApiLimits {
   double burst = 60;
 };
 
+class Console;
+
 class Api {
  public:
   /// `adminTokenHash` empty: the admin calls answer 403.
@@ -69,6 +71,9 @@ class Api {
   /// The largest body a request to `target` may carry (the transport answers 413 above it).
   [[nodiscard]] std::size_t bodyLimit(const std::string& target) const;
   [[nodiscard]] const ApiLimits& limits() const { return limits_; }
+
+  /// Serves the operator's console under /console/ (none: those paths are unknown).
+  void setConsole(const Console* console) { console_ = console; }
 
   /// Called after a message was stored, to wake the long polls.
   std::function<void()> onMessage;
@@ -96,14 +101,18 @@ class Api {
   Response readConfig();
   Response writeConfig(const Request& r);
   Response addEvents(const Request& r, const std::string& playerId);
-  Response levelStats();
+  Response levelStats(const std::string& query);
   Response addReport(const Request& r, const std::string& playerId);
   Response listReports(const std::string& query);
   Response reportReplay(std::int64_t reportId);
   Response readMessages(const std::string& playerId, const std::string& query);
   Response sendMessage(const Request& r);
+  // The operator's console's admin reads (api_admin.cpp).
+  Response adminPlayer(const std::string& playerId);
+  Response configHistory(const std::string& query);
 
   Storage& storage_;
+  const Console* console_ = nullptr;
   std::string adminTokenHash_;
   ApiLimits limits_;
   RateLimiter rateLimiter_;

@@ -1,0 +1,70 @@
+// One player: the cloud saved game's metadata, the achievements, and a push message to them.
+
+import { get, send } from './api.js';
+import { el, when, duration, table, failure } from './dom.js';
+
+function messageForm(playerId) {
+  const title = el('input', { id: 'message-title', size: 40, maxlength: 4096 });
+  const body = el('textarea', { id: 'message-body', rows: 3, cols: 50, maxlength: 4096 });
+  const link = el('input', { id: 'message-link', size: 40, placeholder: 'https://…' });
+  const out = el('div', { id: 'message-result' });
+  const sendButton = el('button', { class: 'primary', id: 'message-send', type: 'submit' }, 'Send');
+  const form = el('form', {}, el('p', {}, el('label', {}, 'Title', title)), el('p', {}, el('label', {}, 'Body', body)),
+    el('p', {}, el('label', {}, 'Link (data.link)', link)), sendButton, out);
+  form.addEventListener('submit', async ev => {
+    ev.preventDefault();
+    const message = { to: playerId };
+    if (title.value) message.title = title.value;
+    if (body.value) message.body = body.value;
+    if (link.value) message.data = { link: link.value };
+    sendButton.disabled = true;
+    try {
+      const answer = await send('POST', '/v1/messages', message);
+      out.replaceChildren(el('p', { class: 'ok' }, `Queued as message ${answer.id} at ${when(answer.sent_at)}; the game shows it at its next poll.`));
+    } catch (e) {
+      out.replaceChildren(failure(e));
+    } finally {
+      sendButton.disabled = false;
+    }
+  });
+  return form;
+}
+
+export async function playersPage(root, playerId) {
+  const id = el('input', { id: 'player-id', size: 36, maxlength: 32, placeholder: '32 hex characters', value: playerId, spellcheck: 'false' });
+  const out = el('div');
+  const form = el('form', { class: 'toolbar' }, el('label', {}, 'Player id', id), el('button', { class: 'primary', type: 'submit' }, 'Look up'));
+  form.addEventListener('submit', ev => {
+    ev.preventDefault();
+    location.hash = 'players/' + id.value.trim().toLowerCase();
+  });
+  root.append(el('div', { class: 'card' }, el('h2', {}, 'Players'), form, out));
+  if (!playerId) return;
+  if (!/^[0-9a-f]{32}$/.test(playerId)) {
+    out.append(failure('A player id is 32 lower-case hex characters.'));
+    return;
+  }
+  let p;
+  try {
+    p = await get(`/v1/admin/players/${playerId}`);
+  } catch (e) {
+    if (e.status === 401 || e.status === 403) throw e;
+    out.append(failure(e));
+    return;
+  }
+  const g = p.saved_game;
+  out.append(el('div', { class: 'row', id: 'player-detail' },
+    el('div', { class: 'grow' },
+      el('h3', {}, 'Saved game'),
+      g ? el('dl', { class: 'meta', id: 'saved-game' },
+        el('dt', {}, 'Version'), el('dd', {}, g.version),
+        el('dt', {}, 'Played'), el('dd', {}, duration(g.played_seconds)),
+        el('dt', {}, 'Description'), el('dd', {}, g.description),
+        el('dt', {}, 'Size'), el('dd', {}, `${g.bytes} bytes`),
+        el('dt', {}, 'Written'), el('dd', {}, when(g.updated_at)))
+        : el('p', { class: 'muted', id: 'saved-game' }, 'No saved game in the cloud yet.'),
+      el('h3', {}, `Achievements (${p.achievements.length})`),
+      p.achievements.length ? table(['Achievement', 'Unlocked'], p.achievements.map(a => [a.id, when(a.unlocked_at)]))
+        : el('p', { class: 'muted' }, 'None unlocked.')),
+    el('div', { class: 'grow' }, el('h3', {}, 'Send a push message'), messageForm(playerId))));
+}

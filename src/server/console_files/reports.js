@@ -1,0 +1,101 @@
+// Problem reports: read with after=next page by page, shown newest first; one opened in full
+// with the player's text (as text), the progress snapshot and the attached replay.
+
+import { call, get } from './api.js';
+import { el, when, table, failure } from './dom.js';
+
+const PAGE = 200;
+const SHOWN = 25;
+const SNAPSHOT = ['maxLevelReached', 'totalAdsWatched', 'totalInter', 'totalReward', 'coins', 'playedGames', 'totalUsedKeys'];
+
+// Kept while the console is open, so coming back asks only for the reports after the last one.
+const seen = { reports: [], next: 0 };
+
+async function fetchNew() {
+  for (;;) {
+    const page = await get(`/v1/reports?after=${seen.next}&limit=${PAGE}`);
+    seen.reports.push(...page.reports);
+    if (page.reports.length === 0 || page.next === seen.next) return;
+    seen.next = page.next;
+    if (page.reports.length < PAGE) return;
+  }
+}
+
+function firstLine(text) {
+  const line = text.split('\n')[0];
+  return line.length > 90 ? line.slice(0, 90) + '…' : line;
+}
+
+async function download(report, out) {
+  try {
+    const res = await call('GET', `/v1/reports/${report.id}/replay`);
+    const blob = await res.blob();
+    const a = el('a', { href: URL.createObjectURL(blob), download: `report-${report.id}.replay` });
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  } catch (e) {
+    out.append(failure(e));
+  }
+}
+
+function detail(report) {
+  const r = report.report || {};
+  const file = `report-${report.id}.replay`;
+  const command = `mirendal play --play-demo ${file}`;
+  const replay = report.replay_bytes > 0
+    ? el('div', { id: 'report-replay' },
+      el('h3', {}, 'Replay'),
+      el('p', {}, `${report.replay_bytes} bytes attached. `),
+      el('div', { class: 'toolbar' },
+        el('button', { class: 'primary', id: 'replay-download', onclick: ev => download(report, ev.target.parentNode) }, `Download ${file}`)),
+      el('p', {}, 'Watch it with: ', el('code', { id: 'replay-command' }, command)))
+    : el('p', { class: 'muted' }, 'No replay attached.');
+  return el('div', { class: 'card', id: 'report-detail' },
+    el('h2', {}, `Report ${report.id}`),
+    el('dl', { class: 'meta' },
+      el('dt', {}, 'Received'), el('dd', {}, when(report.received_at)),
+      el('dt', {}, 'Player'), el('dd', {}, el('a', { href: `#players/${report.player_id}`, class: 'mono', id: 'report-player' }, report.player_id))),
+    el('h3', {}, "The player's text"),
+    el('pre', { class: 'text', id: 'report-text' }, r.reportData || ''),
+    el('h3', {}, 'Progress when it was sent'),
+    table(['Field', 'Value'], SNAPSHOT.map(k => [k, String(r[k])]), [1]),
+    replay);
+}
+
+export async function reportsPage(root, openId) {
+  const list = el('div', { class: 'grow' });
+  const side = el('div', { class: 'grow' });
+  let shown = SHOWN;
+  let selected = openId ? Number(openId) : 0;
+
+  function render() {
+    const newest = seen.reports.slice().reverse();
+    const rows = newest.slice(0, shown).map(rep => el('tr', {
+      class: 'pick' + (rep.id === selected ? ' selected' : ''), 'data-id': rep.id,
+      onclick: () => { selected = rep.id; render(); },
+    },
+    el('td', { class: 'num' }, rep.id), el('td', {}, when(rep.received_at)),
+    el('td', {}, firstLine((rep.report && rep.report.reportData) || '')),
+    el('td', {}, rep.replay_bytes > 0 ? el('span', { class: 'badge' }, 'replay') : '')));
+    list.replaceChildren(
+      el('div', { class: 'toolbar' },
+        el('button', { id: 'reports-refresh', onclick: async () => { await fetchNew(); render(); } }, 'Check for new reports'),
+        el('span', { class: 'muted' }, `${seen.reports.length} reports, newest first`)),
+      newest.length ? table(['#', 'Received', 'Text', ''], rows, [0]) : el('p', { class: 'muted' }, 'No report yet.'),
+      shown < newest.length ? el('button', { onclick: () => { shown += SHOWN; render(); } }, `Show ${Math.min(SHOWN, newest.length - shown)} older`) : null);
+    const open = seen.reports.find(r => r.id === selected);
+    side.replaceChildren(open ? detail(open) : el('p', { class: 'muted' }, 'Pick a report to read it in full.'));
+  }
+
+  root.append(el('div', { class: 'card' }, el('h2', {}, 'Problem reports'), el('div', { class: 'row' }, list, side)));
+  try {
+    await fetchNew();
+  } catch (e) {
+    if (e.status === 401 || e.status === 403) throw e;
+    list.append(failure(e));
+    return;
+  }
+  render();
+}
