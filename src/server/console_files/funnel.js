@@ -11,16 +11,19 @@ const SERIES = [['starts', 'Starts'], ['completions', 'Completions'], ['losses',
 function chart(levels) {
   const W = 640, H = 300, left = 48, bottom = 40, top = 28;
   const max = Math.max(1, ...levels.flatMap(l => SERIES.map(([k]) => l[k])));
-  const step = Math.pow(10, Math.floor(Math.log10(max)));
-  const niceMax = Math.ceil(max / step) * step;
+  // Whole-number gridlines: a step of 1, 2 or 5 times a power of ten, about four of them.
+  const magnitude = Math.pow(10, Math.floor(Math.log10(Math.max(1, max / 4))));
+  const tick = [1, 2, 5, 10].map(m => m * magnitude).find(t => t * 4 >= max);
+  const ticks = Math.max(1, Math.ceil(max / tick));
+  const niceMax = tick * ticks;
   const plotH = H - top - bottom, plotW = W - left - 10;
   const group = plotW / Math.max(1, levels.length);
   const bar = Math.min(22, (group - 6) / SERIES.length);
   const out = svg('svg', { class: 'chart', id: 'funnel-chart', viewBox: `0 0 ${W} ${H}`, width: W, height: H, role: 'img', 'aria-label': 'Level funnel' });
-  for (let i = 0; i <= 4; ++i) {
-    const v = niceMax * i / 4, y = top + plotH - plotH * i / 4;
+  for (let i = 0; i <= ticks; ++i) {
+    const y = top + plotH - plotH * i / ticks;
     out.append(svg('line', { x1: left, x2: W - 10, y1: y, y2: y }),
-      svg('text', { x: left - 6, y: y + 4, 'text-anchor': 'end' }, Number.isInteger(v) ? v : v.toFixed(1)));
+      svg('text', { x: left - 6, y: y + 4, 'text-anchor': 'end' }, tick * i));
   }
   levels.forEach((l, i) => {
     const x0 = left + i * group + (group - bar * SERIES.length) / 2;

@@ -2,7 +2,7 @@
 // with the player's text (as text), the progress snapshot and the attached replay.
 
 import { call, get } from './api.js';
-import { el, when, table, failure } from './dom.js';
+import { append, el, when, table, failure } from './dom.js';
 
 const PAGE = 200;
 const SHOWN = 25;
@@ -79,12 +79,13 @@ export async function reportsPage(root, openId) {
     el('td', { class: 'num' }, rep.id), el('td', {}, when(rep.received_at)),
     el('td', {}, firstLine((rep.report && rep.report.reportData) || '')),
     el('td', {}, rep.replay_bytes > 0 ? el('span', { class: 'badge' }, 'replay') : '')));
-    list.replaceChildren(
+    list.replaceChildren();
+    append(list, [
       el('div', { class: 'toolbar' },
         el('button', { id: 'reports-refresh', onclick: async () => { await fetchNew(); render(); } }, 'Check for new reports'),
         el('span', { class: 'muted' }, `${seen.reports.length} reports, newest first`)),
       newest.length ? table(['#', 'Received', 'Text', ''], rows, [0]) : el('p', { class: 'muted' }, 'No report yet.'),
-      shown < newest.length ? el('button', { onclick: () => { shown += SHOWN; render(); } }, `Show ${Math.min(SHOWN, newest.length - shown)} older`) : null);
+      shown < newest.length ? el('button', { onclick: () => { shown += SHOWN; render(); } }, `Show ${Math.min(SHOWN, newest.length - shown)} older`) : null]);
     const open = seen.reports.find(r => r.id === selected);
     side.replaceChildren(open ? detail(open) : el('p', { class: 'muted' }, 'Pick a report to read it in full.'));
   }

@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""The operator's console in a real browser.
+
+Starts `mirendal serve` on a loopback port with a throw-away SQLite database, lets a headless
+game run make a player and send a problem report (with a hostile text and its last attempt's
+replay), then drives Debian's headless chromium through the console: a wrong token is refused,
+a remote value is changed through the review and the next headless run picks it up, the report
+is found, read (its text stays text) and its replay downloaded byte for byte, its player looked
+up and sent a push message that the player's token then reads.
+
+With --screenshots DIR it also writes console-*.png of each page.
+Exit codes: 0 passed, 1 failed, 77 skipped (no headless chromium).
+"""
+
+import argparse
+import base64
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+SKIP = 77
+ADMIN = "console-test-admin-token-" + "k" * 24
+HOSTILE = "<script>alert(1)</script>"
+DEADLINE = time.monotonic() + 100  # the whole test, whatever hangs
+
+
+def fail(message):
+    print("console_browser: FAILED: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+
+
+def run(args, timeout=30):
+    out = subprocess.run(args, capture_output=True, text=True, timeout=timeout)
+    check(out.returncode == 0, " ".join(args) + " exited " + str(out.returncode) + ":\n" + out.stdout + out.stderr)
+    return out.stdout
+
+
+def request(url, method="GET", token=None, body=None):
+    headers = {"Authorization": "Bearer " + token} if token else {}
+    data = None
+    if body is not None:
+        data = json.dumps(body).encode()
+        headers["Content-Type"] = "application/json"
+    req = urllib.request.Request(url, data=data, headers=headers, method=method)
+    with urllib.request.urlopen(req, timeout=10) as res:
+        return res.read()
+
+
+def start_browser(download_dir):
+    """A headless chromium under selenium, or None with the reason."""
+    try:
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+    except ImportError:
+        return None, "python3-selenium is not installed"
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    driver = shutil.which("chromedriver")
+    if not chromium or not driver:
+        return None, "chromium or chromedriver is not on PATH"
+    options = webdriver.ChromeOptions()
+    options.binary_location = chromium
+    for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--disable-dev-shm-usage", "--window-size=1280,900",
+                 "--user-data-dir=" + os.path.join(download_dir, "profile")]:
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # chromium refuses root with its sandbox on
+    options.add_experimental_option("prefs", {"download.default_directory": download_dir,
+                                              "download.prompt_for_download": False})
+    try:
+        browser = webdriver.Chrome(service=Service(executable_path=driver), options=options)
+    except Exception as e:  # the browser could not start here: no display-less chromium
+        return None, "headless chromium does not start: " + str(e).splitlines()[0]
+    browser.set_page_load_timeout(20)
+    browser.set_script_timeout(20)
+    return browser, ""
+
+
+class Console:
+    def __init__(self, browser, base, shots):
+        from selenium.webdriver.common.by import By
+        from selenium.webdriver.support.ui import WebDriverWait
+        self.b, self.base, self.shots, self.By = browser, base, shots, By
+        self.wait = WebDriverWait(browser, 20)
+
+    def css(self, selector):
+        return self.b.find_element(self.By.CSS_SELECTOR, selector)
+
+    def until(self, condition, what):
+        try:
+            return self.wait.until(lambda _: condition())
+        except Exception:
+            fail("the console never showed " + what)
+
+    def visible(self, selector):
+        def find():
+            found = self.b.find_elements(self.By.CSS_SELECTOR, selector)
+            return found[0] if found and found[0].is_displayed() else None
+        return self.until(find, selector)
+
+    def shot(self, name):
+        if self.shots:
+            self.b.save_screenshot(os.path.join(self.shots, "console-" + name + ".png"))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--mirendal", required=True)
+    parser.add_argument("--screenshots", default="")
+    args = parser.parse_args()
+    mirendal = os.path.abspath(args.mirendal)
+    folder = tempfile.mkdtemp(prefix="mirendal-console-")
+    server = None
+    browser = None
+    try:
+        browser, why = start_browser(os.path.join(folder, "downloads"))
+        if browser is None:
+            print("console_browser: SKIPPED: " + why)
+            return SKIP
+
+        with open(os.path.join(folder, "admin"), "w") as f:
+            f.write(ADMIN + "\n")
+        server = subprocess.Popen(
+            [mirendal, "serve", "--db", "sqlite:" + os.path.join(folder, "server.db"),
+             "--listen", "127.0.0.1:0", "--admin-token-file", os.path.join(folder, "admin"),
+             "--rate-limit", "0", "--threads", "2"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        base = server.stdout.readline().strip()
+        check(base.startswith("http://127.0.0.1:"), "the server did not start: " + base)
+        # The request log is not read: drain it so the server never blocks on a full pipe.
+        subprocess.Popen(["cat"], stdin=server.stdout, stdout=subprocess.DEVNULL)
+
+        # A player's headless run: an account, a saved game, level events and a last attempt.
+        data = os.path.join(folder, "player")
+        run([mirendal, "play", "--headless", "--services", base, "--level", "1", "--frames", "120",
+             "--data-dir", data])
+        with open(os.path.join(data, "server_account.json")) as f:
+            account = json.load(f)
+        with open(os.path.join(data, "replays", "last_attempt.replay"), "rb") as f:
+            replay = f.read()
+        # The report the game's report form sends, with the attempt attached and a text that
+        # would run as script if the console put it in as markup.
+        report = {"reportData": HOSTILE + "\nthe second line", "maxLevelReached": 1, "totalAdsWatched": 0,
+                  "totalInter": 0, "totalReward": 0, "coins": 12, "playedGames": 1, "totalUsedKeys": 0,
+                  "replay": base64.b64encode(replay).decode()}
+        sent = json.loads(request(base + "/v1/reports", "POST", account["token"], report))
+
+        c = Console(browser, base, args.screenshots)
+        browser.get(base + "/console/")
+        # A wrong token: refused with the API's own reason.
+        c.visible("#token").send_keys("not-the-admin-token")
+        c.css("#sign-in-form button").click()
+        c.until(lambda: c.css("#sign-in-error").text == "unknown token", "the API's refusal")
+        c.shot("sign-in")
+        c.css("#token").clear()
+        c.css("#token").send_keys(ADMIN)
+        c.css("#sign-in-form button").click()
+        check(not browser.get_cookies(), "the console set a cookie")
+
+        # The configuration: change reward_coin, review the difference, write it.
+        field = c.visible('input[data-key="reward_coin"]')
+        c.css('input[data-key="isisy_price"]').send_keys("-5")
+        c.css("#config-review-button").click()
+        c.until(lambda: "isisy_price" in c.css("#page .error[role=alert]").text, "a refused range")
+        c.css('input[data-key="isisy_price"]').clear()
+        field.send_keys("777")
+        c.css("#config-review-button").click()
+        review = c.visible("#config-review")
+        check("reward_coin" in review.text and "777" in review.text, "the review: " + review.text)
+        c.shot("config")
+        c.css("#config-confirm").click()
+        c.until(lambda: c.css("#config-status").text.startswith("Written"), "the write")
+        stored = json.loads(request(base + "/v1/config"))
+        check(stored == {"reward_coin": 777}, "the stored configuration: " + json.dumps(stored))
+        check(c.css(".undo") is not None, "the history")
+        # The game picks it up: a headless run fetches and applies it to the player record.
+        fresh = os.path.join(folder, "fresh")
+        run([mirendal, "play", "--headless", "--menu", "--frames", "3000", "--services", base,
+             "--data-dir", fresh])
+        record = json.loads(run([mirendal, "save", "inspect", "--json", "--data-dir", fresh]))
+        check(record.get("rewardCoinsValue") == 777, "the game read reward_coin as " +
+              str(record.get("rewardCoinsValue")))
+
+        # The report: in the list, opened in full, its text as text, its replay downloadable.
+        browser.get(base + "/console/#reports")
+        c.visible('tr[data-id="%d"]' % sent["id"]).click()
+        text = c.visible("#report-text")
+        check(text.text.startswith(HOSTILE), "the report's text: " + text.text)
+        check(not browser.find_elements(c.By.CSS_SELECTOR, "#page script"), "the text became markup")
+        command = c.css("#replay-command").text
+        check(command == "mirendal play --play-demo report-%d.replay" % sent["id"], command)
+        c.shot("reports")
+        c.css("#replay-download").click()
+        saved = os.path.join(folder, "downloads", "report-%d.replay" % sent["id"])
+        c.until(lambda: os.path.exists(saved) and open(saved, "rb").read() == replay, "the replay download")
+
+        # The report's player: the saved game's metadata, then a push message.
+        c.css("#report-player").click()
+        c.until(lambda: "Version" in c.css("#saved-game").text, "the player's saved game")
+        c.css("#message-title").send_keys("Thanks for the report")
+        c.css("#message-body").send_keys(HOSTILE)
+        c.css("#message-send").click()
+        c.until(lambda: c.css("#message-result").text.startswith("Queued as message"), "the message queued")
+        c.shot("players")
+        inbox = json.loads(request(base + "/v1/players/%s/messages" % account["player_id"], token=account["token"]))
+        check([m.get("body") for m in inbox["messages"]] == [HOSTILE], json.dumps(inbox))
+
+        browser.get(base + "/console/#funnel")
+        c.until(lambda: browser.find_elements(c.By.CSS_SELECTOR, "#funnel-chart rect.starts"), "the funnel chart")
+        c.shot("funnel")
+        browser.get(base + "/console/#health")
+        c.until(lambda: c.css("#health-ok").text == "ok", "the server's health")
+        c.shot("health")
+        # Nothing the page did broke its Content-Security-Policy, threw, or failed to load but
+        # the refused sign-in and the /metrics this server does not have.
+        expected = ["/v1/config/history?limit=1 - Failed to load resource: the server responded with a status of 401",
+                    "/metrics - Failed to load resource: the server responded with a status of 404"]
+        errors = [e for e in browser.get_log("browser") if e.get("level") == "SEVERE" and
+                  not any(x in e.get("message", "") for x in expected)]
+        check(not errors, json.dumps(errors))
+        print("console_browser: passed")
+        return 0
+    finally:
+        if browser is not None:
+            browser.quit()
+        if server is not None:
+            server.terminate()
+            try:
+                server.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                server.kill()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
