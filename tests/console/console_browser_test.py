@@ -91,6 +91,8 @@ class Console:
     def __init__(self, browser, base, shots):
         from selenium.webdriver.common.by import By
         from selenium.webdriver.support.ui import WebDriverWait
+        from selenium.common import exceptions
+        self.errors = exceptions
         self.b, self.base, self.shots, self.By = browser, base, shots, By
         self.wait = WebDriverWait(browser, 20)
 
@@ -98,9 +100,15 @@ class Console:
         return self.b.find_element(self.By.CSS_SELECTOR, selector)
 
     def until(self, condition, what):
+        # The pages rebuild themselves: an element read a moment ago may be gone by now.
+        def attempt(_):
+            try:
+                return condition()
+            except (self.errors.NoSuchElementException, self.errors.StaleElementReferenceException):
+                return False
         try:
-            return self.wait.until(lambda _: condition())
-        except Exception:
+            return self.wait.until(attempt)
+        except self.errors.TimeoutException:
             fail("the console never showed " + what)
 
     def visible(self, selector):
@@ -155,6 +163,17 @@ def main():
                   "totalInter": 0, "totalReward": 0, "coins": 12, "playedGames": 1, "totalUsedKeys": 0,
                   "replay": base64.b64encode(replay).decode()}
         sent = json.loads(request(base + "/v1/reports", "POST", account["token"], report))
+        if args.screenshots:
+            # Pictures for the manual: a funnel over a few levels and some older reports.
+            events = []
+            for level, (starts, won, lost) in enumerate([(40, 31, 9), (30, 19, 11), (22, 15, 7), (17, 8, 9), (9, 6, 3)], 1):
+                for name, n in [("Level_start", starts), ("Level_Won", won), ("Level_Lost", lost)]:
+                    events += [{"name": name, "params": {"Level_Name": "L%d" % level}, "at": 1}] * n
+            request(base + "/v1/events", "POST", account["token"], events)
+            for text in ["The shop \"Buy\" button does nothing", "Music keeps playing after I switch it off"]:
+                older = dict(report, reportData=text)
+                del older["replay"]
+                request(base + "/v1/reports", "POST", account["token"], older)
 
         c = Console(browser, base, args.screenshots)
         browser.get(base + "/console/")
@@ -184,6 +203,9 @@ def main():
         stored = json.loads(request(base + "/v1/config"))
         check(stored == {"reward_coin": 777}, "the stored configuration: " + json.dumps(stored))
         check(c.css(".undo") is not None, "the history")
+        if args.screenshots:
+            browser.execute_script("arguments[0].scrollIntoView()", c.css(".undo"))
+            c.shot("config-history")
         # The game picks it up: a headless run fetches and applies it to the player record.
         fresh = os.path.join(folder, "fresh")
         run([mirendal, "play", "--headless", "--menu", "--frames", "3000", "--services", base,
@@ -204,6 +226,8 @@ def main():
         c.css("#replay-download").click()
         saved = os.path.join(folder, "downloads", "report-%d.replay" % sent["id"])
         c.until(lambda: os.path.exists(saved) and open(saved, "rb").read() == replay, "the replay download")
+        # The command the console shows plays the download back.
+        run([mirendal, "play", "--headless", "--play-demo", saved, "--data-dir", os.path.join(folder, "watch")])
 
         # The report's player: the saved game's metadata, then a push message.
         c.css("#report-player").click()

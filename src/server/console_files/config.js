@@ -98,7 +98,7 @@ export async function configPage(root) {
         const answer = await send('PUT', '/v1/config', next);
         root.replaceChildren();
         await configPage(root);
-        root.querySelector('#config-status').textContent = `Written: ${answer.keys} keys.`;
+        root.querySelector('#config-status').textContent = `Written: ${answer.keys} key${answer.keys === 1 ? '' : 's'}.`;
       } catch (e) {
         write.disabled = false;
         review.append(failure(e));
