@@ -23,6 +23,7 @@
 #include "platform/clients/services_setting.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
+#include "platform/engine/log_file.h"
 #include "progress/save_data.h"
 
 namespace mir::app {
@@ -80,6 +81,7 @@ struct PlayOptions {
   bool disableSound = false;
   bool disableMusic = false;
   bool showFps = false;
+  bool verbose = false;
   std::string recordDemo;
   std::string playDemo;
 };
@@ -220,6 +222,14 @@ SdlWindowConfig windowConfig(const Engine& engine, const PlayOptions& options) {
   return config;
 }
 
+// A screenshot is drawn at the size --geometry gives (1280x720 without it).
+void screenshotSize(HeadlessBackend& backend, const PlayOptions& options) {
+  int w = 0;
+  int h = 0;
+  if (parseGeometry(options.geometry, w, h))
+    backend.setScreenSize({static_cast<float>(w), static_cast<float>(h)});
+}
+
 // Writes the picture of the engine's frame; 0, or 1 when it cannot be written.
 int writeScreenshot(Engine& engine, const PlayOptions& options, const DrawOptions& draw) {
   std::string error;
@@ -240,6 +250,7 @@ int runMenuScreenshot(Engine& engine, const PlayOptions& options) {
   std::string error;
   if (!loadScript(options, limits, script, error)) return usageError(error);
   HeadlessBackend backend(engine);
+  screenshotSize(backend, options);
   content::PlaySession session(engine, backend);
   if (!session.reachMenu()) {
     std::cerr << "mirendal play: the menu scene did not come up\n";
@@ -259,6 +270,7 @@ int runScriptedLevelScreenshot(Engine& engine, const PlayOptions& options) {
   std::string error;
   if (!loadScript(options, limits, script, error)) return usageError(error);
   HeadlessBackend backend(engine);
+  screenshotSize(backend, options);
   content::PlaySession session(engine, backend);
   const int level = options.level >= 0 ? options.level : kDemoLevel;
   if (!session.reachMenu() || !session.enterLevel(level)) {
@@ -287,6 +299,7 @@ int runScreenshot(Engine& engine, const PlayOptions& options) {
   if (options.menu) return runMenuScreenshot(engine, options);
   if (!options.inputs.empty()) return runScriptedLevelScreenshot(engine, options);
   HeadlessBackend backend(engine);
+  screenshotSize(backend, options);
   startFirstScene(backend);
   enterLevelIfAsked(backend, options);
   // The poses of the pictures follow the triggers of every frame, as in the window.
@@ -306,6 +319,14 @@ int runScreenshot(Engine& engine, const PlayOptions& options) {
   draw.poses = &poses;
   draw.hideTouchControls = true;
   return writeScreenshot(engine, options, draw);
+}
+
+// The game's log in the data folder; on stderr its warnings and errors, or all with --verbose.
+void keepLog(Engine& engine, const PlayOptions& options) {
+  LogRoute route;
+  route.folder = engine.dataFolder();
+  route.verbose = options.verbose;
+  routeLog(engine.log(), route);
 }
 
 // The online-service clients of the run: the settings file's choice, or --services.
@@ -360,6 +381,7 @@ int runPlay(const PlayOptions& options) {
     playback.window = !options.headless && hasDisplay();
     playback.json = options.json;
     playback.prepare = [&options](Engine& engine) {
+      keepLog(engine, options);
       installServices(engine, options);
       content::registerGameScenes(engine);
     };
@@ -377,6 +399,7 @@ int runPlay(const PlayOptions& options) {
     return usageError(error);
   installQuitSignalHandlers();
   Engine engine(config);
+  keepLog(engine, options);
   installServices(engine, options);
   content::registerGameScenes(engine);
 
@@ -453,13 +476,17 @@ Command addPlayCommand(CLI::App& app) {
   play->add_flag("--window", o.window, "open a window, not full screen")->excludes(full);
   play->add_option("--geometry", o.geometry,
                    "the window's size, WIDTHxHEIGHT (default: the size it had last time, "
-                   "kept in the data folder, or 1280x720)")
+                   "kept in the data folder, or 1280x720); with --screenshot the picture's")
       ->check(geometryChoice());
   play->add_flag("--disable-sound", o.disableSound,
                  "no sound effects in this run (the saved sound switch stays as it is)");
   play->add_flag("--disable-music", o.disableMusic,
                  "no music in this run (the saved music switch stays as it is)");
   play->add_flag("--show-fps", o.showFps, "show frames per second and the frame time");
+  play->add_flag("--verbose", o.verbose,
+                 "show every line of the game's log on stderr, not only its warnings and errors "
+                 "(every line is kept in mirendal.log in the data folder, with the last runs' "
+                 "in mirendal.1.log to mirendal.4.log)");
   play->add_option("--record-demo", o.recordDemo,
                    "write the run to FILE as a replay (window or headless; see below)")
       ->check(pathName());

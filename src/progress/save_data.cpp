@@ -69,8 +69,8 @@ void saveData::loadLocal() {
     if (ec) {
       // The folder cannot be looked into: a save file may be there, so none is written.
       keepUnreadableFile_ = true;
-      log("Local save file could not be read (" + ec.message() +
-          "); it is kept and not saved over; starting without it");
+      logError("Local save file could not be read (" + ec.message() +
+               "); it is kept and not saved over; starting without it");
       return;
     }
     log("No Local Data To Load");
@@ -80,7 +80,7 @@ void saveData::loadLocal() {
   std::string error;
   if (!std::filesystem::is_regular_file(file, ec)) {
     // A folder or a device where the save belongs: nothing is read, and saves refuse it.
-    log("Local save file is not a regular file; starting without it");
+    logError("Local save file is not a regular file; starting without it");
     return;
   }
   if (!readFileFront(file, kMaxSaveFileRead, bytes, error)) {
@@ -89,10 +89,10 @@ void saveData::loadLocal() {
     const std::filesystem::path aside = nextBadFileFor(file);
     std::filesystem::rename(file, aside, ec);
     if (ec) keepUnreadableFile_ = true;
-    log("Local save file could not be read (" + error + "); " +
-        (ec ? "could not move it aside: " + ec.message() + "; it is kept and not saved over"
-            : "moved it aside to " + aside.filename().string()) +
-        "; starting without it");
+    logError("Local save file could not be read (" + error + "); " +
+             (ec ? "could not move it aside: " + ec.message() + "; it is kept and not saved over"
+                 : "moved it aside to " + aside.filename().string()) +
+             "; starting without it");
     return;
   }
   PlayerRecordRead read = decodePlayerRecord(bytes);
@@ -100,10 +100,10 @@ void saveData::loadLocal() {
     // The file would otherwise stop every later start the same way; keep it for inspection.
     const std::filesystem::path aside = nextBadFileFor(file);
     std::filesystem::rename(file, aside, ec);
-    log("Local save file does not decode (" + read.error + "); " +
-        (ec ? "could not move it aside: " + ec.message()
-            : "moved it aside to " + aside.filename().string()) +
-        "; starting without it");
+    logError("Local save file does not decode (" + read.error + "); " +
+             (ec ? "could not move it aside: " + ec.message()
+                 : "moved it aside to " + aside.filename().string()) +
+             "; starting without it");
     return;
   }
   mData = std::move(*read.record);
@@ -128,7 +128,7 @@ void saveData::saveLocal() {
                                                     engine().config().durableSaves)) {
     log("Finised saving local data");
   } else {
-    log("Failed saving local data, the old save file is unchanged: " + error);
+    logError("Failed saving local data, the old save file is unchanged: " + error);
   }
   log("saving number= " + std::to_string(savingNumber));
   if (savingNumber % 4 == 0) {
@@ -147,7 +147,7 @@ saveData::CloudLoad saveData::loadCloudData(std::span<const std::uint8_t> loaded
   log("Reuested Loading cloud Data");
   PlayerRecordRead read = decodePlayerRecord(loadedData);
   if (!read.ok()) {
-    log("Cloud data does not decode, local data unchanged: " + read.error);
+    logWarning("Cloud data does not decode, local data unchanged: " + read.error);
     return CloudLoad::NotARecord;
   }
   if (read.record->numberOfPlayedGames < mData.numberOfPlayedGames) {

@@ -232,9 +232,11 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(data)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
-  // The good run's analytics events wait in their queue file beside the save, and its last
+  // The good run's analytics events wait in their queue file beside the save, its log in
+  // mirendal.log (runs refused before they logged anything keep it there) and its last
   // attempt's replay in its folder.
-  EXPECT_EQ(names, (std::vector<std::string>{"analytics_queue.jsonl", "playerData.data", "replays"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"analytics_queue.jsonl", "mirendal.log",
+                                             "playerData.data", "replays"}));
   EXPECT_EQ(std::distance(fs::directory_iterator(data / "replays"), fs::directory_iterator()), 1);
 }
 
@@ -277,8 +279,8 @@ TEST_F(BadInput, SigtermQuitsWithTheQuitSave) {
     const std::string dir = data.string();
     std::FILE* e = std::freopen(err.c_str(), "w", stderr);
     if (e == nullptr) _exit(127);
-    ::execl(bin.c_str(), bin.c_str(), "play", "--headless", "--seconds", "86400", "--data-dir",
-            dir.c_str(), static_cast<char*>(nullptr));
+    ::execl(bin.c_str(), bin.c_str(), "play", "--headless", "--verbose", "--seconds", "86400",
+            "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   // Wait until the level is being played (its first save is logged), then ask it to stop.

@@ -55,6 +55,10 @@ TEST_F(ProgressTest, FailedSaveLeavesTheOldFile) {
                           }),
             1);
   EXPECT_EQ(logged("Finised saving local data"), 1u);  // only the first save
+  // The failure is an error the player is shown; the lines around it are not.
+  const auto errors = engine->log().captured(mir::LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].starts_with("Failed saving local data, the old save file is unchanged: "));
   EXPECT_EQ(readBytes(saveFile()), before);
   EXPECT_EQ(save.savingNumber, 2);
 }

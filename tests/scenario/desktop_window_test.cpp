@@ -315,15 +315,22 @@ TEST_F(DesktopWindow, ArrowsMoveTheMenuFocusAndEnterClicksIt) {
   push(key(false, SDLK_RETURN));
   EXPECT_TRUE(runUntil([&] { return engine->activeSceneName() == content::kMapScene; }, 600));
 
-  // F11 turns full screen on and off.
+  // F11 turns full screen on and off, also on this X server without a window manager: the
+  // window covers the whole screen, and the frames are drawn at the window's size each time.
   push(key(true, SDLK_F11));
   push(key(false, SDLK_F11));
-  frames(2);
+  frames(5);
   EXPECT_TRUE(window->fullScreen());
+  EXPECT_EQ(window->windowSize(), (mir::Vec2{1280.0f, 800.0f})) << "the screen is 1280x800";
+  EXPECT_EQ(window->drawableSize(), window->windowSize());
+  EXPECT_EQ(engine->screenSize(), window->windowSize());
   push(key(true, SDLK_F11));
   push(key(false, SDLK_F11));
-  frames(2);
+  frames(5);
   EXPECT_FALSE(window->fullScreen());
+  EXPECT_EQ(window->windowSize(), (mir::Vec2{960.0f, 540.0f}));
+  EXPECT_EQ(window->drawableSize(), (mir::Vec2{960.0f, 540.0f}));
+  EXPECT_EQ(engine->screenSize(), (mir::Vec2{960.0f, 540.0f}));
 }
 
 // Without an audio device the game plays on, silent, and says so once.
@@ -364,8 +371,8 @@ TEST(DesktopWindowReplay, AWindowRunPlaysBackHeadlessToTheSameRecord) {
       "' play --window --level 1 --frames 150 --data-dir '" + (folder / "window").string() +
       "' --record-demo '" + demo + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(record.c_str()), 0);
-  const std::string play = "'" + bin + "' play --headless --play-demo '" + demo +
-                           "' --data-dir '" + (folder / "headless").string() + "' >/dev/null 2>&1";
+  const std::string play = "'" + bin + "' play --headless --play-demo '" + demo + "' --data-dir '" +
+                           (folder / "headless").string() + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(play.c_str()), 0);
   const auto slurp = [](const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

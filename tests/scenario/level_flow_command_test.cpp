@@ -129,6 +129,43 @@ TEST_F(PlayCommand, ALocalRunQueuesTheLevelEventsInTheDataFolderInOrder) {
   EXPECT_EQ(events, (std::vector<std::string>{"Level_start L1", "Level_Restart L1"}));
 }
 
+// Level 2: she runs into the first pit and comes back with a key at her respawn point, far
+// left of the pit. The summary's view tells whether she is on the screen: within a few frames
+// of the revive she is, and she stays there standing.
+TEST_F(PlayCommand, AfterAKeyReviveTheViewShowsHerWithinAFewFrames) {
+  const std::string inputs = script("0 right press\n3 right release\n4 UseKeyButton click\n");
+  const auto run = [&](const char* seconds, const std::string& data) {
+    const Result r =
+        play("--level 2 --seconds " + std::string(seconds) + " --json --inputs " + inputs, data);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return nlohmann::json::parse(r.out, nullptr, false);
+  };
+  const auto onScreen = [](const nlohmann::json& s) {
+    const double x = s["heroine"]["x"].get<double>();
+    const double y = s["heroine"]["y"].get<double>();
+    const nlohmann::json& v = s["view"];
+    return v["left"].get<double>() < x && x < v["right"].get<double>() &&
+           v["bottom"].get<double>() < y && y < v["top"].get<double>();
+  };
+  const auto dead = run("3.9", "dead");
+  ASSERT_TRUE(dead.is_object());
+  ASSERT_EQ(dead["state"], "revive offer");
+  ASSERT_TRUE(dead["view"].is_object()) << dead;
+  EXPECT_GT(dead["view"]["right"].get<double>(), dead["view"]["left"].get<double>());
+  EXPECT_GT(dead["view"]["top"].get<double>(), dead["view"]["bottom"].get<double>());
+
+  for (const char* seconds : {"4.05", "6"}) {  // three frames after the click, and two s on
+    SCOPED_TRACE(seconds);
+    const auto revived = run(seconds, std::string("revived-") + seconds);
+    ASSERT_TRUE(revived.is_object());
+    EXPECT_EQ(revived["state"], "playing");
+    EXPECT_EQ(revived["totalLifeKeys"], dead["totalLifeKeys"].get<int>() - 1);
+    EXPECT_LT(revived["heroine"]["x"].get<double>(), dead["view"]["left"].get<double>())
+        << "she comes back out of the pit's view";
+    EXPECT_TRUE(onScreen(revived)) << revived;
+  }
+}
+
 TEST_F(PlayCommand, RejectsBadScriptsAndOptions) {
   struct Case {
     std::string arguments;

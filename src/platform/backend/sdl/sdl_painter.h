@@ -2,7 +2,7 @@
 // Paints a draw list with an SDL renderer (a window's or an offscreen software renderer): the
 // game's pictures drawn in code (see art.h) into textures at the exact pixel size they are shown
 // at, so nothing is scaled per frame and every size of window stays sharp; texts with SDL2_ttf at
-// their pixel height, with a soft shadow.
+// their pixel height, fitted into their boxes (see text_fit.h), with a soft shadow.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/backend/draw_list.h"
+#include "platform/backend/sdl/ttf_metrics.h"
 
 namespace mir {
 
@@ -36,6 +37,14 @@ class SdlPainter {
   /// empty, is a line of text in the top right corner (the frame counter).
   void paint(const DrawList& list, const std::string& overlay = {});
 
+  /// The font's metrics (the layout of texts).
+  [[nodiscard]] TextMetrics& metrics() noexcept { return metrics_; }
+  /// Where the overlay line `overlay` goes on a screen of `screen` pixels: the bottom left
+  /// corner, below the screens' controls, clear of the HUD along the top.
+  [[nodiscard]] static PixelRect overlayRect(Vec2 screen, float textWidth, float fontPixels);
+  /// The letter height of the overlay line on a screen of `screen` pixels.
+  [[nodiscard]] static float overlayPixels(Vec2 screen);
+
   /// Picture textures kept now (for tests of the cache).
   [[nodiscard]] std::size_t pictureCount() const noexcept { return pictures_.size(); }
 
@@ -44,9 +53,10 @@ class SdlPainter {
     SDL_Texture* texture = nullptr;
     int w = 0;
     int h = 0;
+    int pixels = 0;  // the fitted letter height
     std::uint64_t lastUsed = 0;
   };
-  using TextKey = std::tuple<std::string, int, std::uint32_t>;
+  using TextKey = std::tuple<std::string, int, std::uint32_t, int, int>;
   struct CachedPicture {
     SDL_Texture* texture = nullptr;  // null for a picture with nothing to show
     std::uint64_t lastUsed = 0;
@@ -57,12 +67,11 @@ class SdlPainter {
     int solidRows = 0;
   };
 
-  TTF_Font* font(int pixels);
   void paintText(const DrawItem& item);
   void paintPicture(const DrawList& list, const DrawItem& item);
   void paintBackground(const DrawList& list, const DrawItem& item, const std::string& kind);
   void paintPanel(const DrawList& list, const DrawItem& item);
-  void paintButton(const DrawItem& item);
+  void paintButton(const DrawItem& item, float scale);
   void paintBar(const DrawList& list, const DrawItem& item);
   void paintMeter(const DrawItem& item);
   /// The fight's marks over the world, drawn after every picture so nothing hides them: the
@@ -80,10 +89,7 @@ class SdlPainter {
   static void forget(CachedPicture& picture);
 
   SDL_Renderer* renderer_;
-  std::filesystem::path fontPath_;
-  bool ttfReady_ = false;
-  bool fontMissing_ = false;
-  std::map<int, TTF_Font*> fonts_;
+  TtfMetrics metrics_;
   std::map<TextKey, CachedText> texts_;
   std::map<std::string, CachedPicture> pictures_;
   std::uint64_t paintCount_ = 0;
