@@ -15,6 +15,9 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
+/// How many of a player's newest messages the admin's player view lists.
+constexpr int kAdminPlayerMessages = 20;
+
 Response jsonAnswer(int status, const ordered_json& body) {
   Response r;
   r.status = status;
@@ -56,6 +59,15 @@ Response Api::adminPlayer(const std::string& playerId) {
   for (const auto& a : storage_.achievements(playerId))
     achievements.push_back(ordered_json{{"id", a.id}, {"unlocked_at", a.unlockedAt}});
   out["achievements"] = achievements;
+  // What the player's game reads at its next polls: the newest messages, to it or to all.
+  ordered_json messages = ordered_json::array();
+  for (const auto& m : storage_.latestMessages(playerId, kAdminPlayerMessages))
+    messages.push_back(
+        ordered_json{{"id", m.id},
+                     {"to", m.playerId.empty() ? "all" : m.playerId},
+                     {"sent_at", m.sentAt},
+                     {"message", ordered_json::parse(m.payloadJson, nullptr, false)}});
+  out["messages"] = messages;
   return jsonAnswer(200, out);
 }
 

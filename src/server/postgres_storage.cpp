@@ -547,4 +547,17 @@ std::vector<Message> PostgresStorage::messages(const std::string& playerId, std:
   return out;
 }
 
+std::vector<Message> PostgresStorage::latestMessages(const std::string& playerId, int limit) {
+  Lease c(*this);
+  const Result r = c->run(
+      "SELECT m.id, COALESCE(m.player_id, ''), m.sent_at, m.payload FROM messages m "
+      "JOIN players p ON p.id = $1 WHERE m.id > p.first_message AND "
+      "(m.player_id = $1 OR m.player_id IS NULL) ORDER BY m.id DESC LIMIT $2",
+      {text(playerId), number(limit)});
+  std::vector<Message> out;
+  for (int i = 0; i < r.rows(); ++i)
+    out.push_back({r.integer(i, 0), r.text(i, 1), r.integer(i, 2), r.text(i, 3)});
+  return out;
+}
+
 }  // namespace mir::server

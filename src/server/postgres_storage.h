@@ -49,6 +49,7 @@ class PostgresStorage final : public Storage {
                           std::int64_t now) override;
   std::vector<Message> messages(const std::string& playerId, std::int64_t after,
                                 int limit) override;
+  std::vector<Message> latestMessages(const std::string& playerId, int limit) override;
 
   class Connection;
 

@@ -516,4 +516,16 @@ std::vector<Message> SqliteStorage::messages(const std::string& playerId, std::i
   return out;
 }
 
+std::vector<Message> SqliteStorage::latestMessages(const std::string& playerId, int limit) {
+  Lease c(*this);
+  Query q(*c,
+          "SELECT m.id, COALESCE(m.player_id, ''), m.sent_at, m.payload FROM messages m, "
+          "players p WHERE p.id = ?1 AND m.id > p.first_message AND "
+          "(m.player_id = ?1 OR m.player_id IS NULL) ORDER BY m.id DESC LIMIT ?2");
+  q.bind(playerId).bind(static_cast<std::int64_t>(limit));
+  std::vector<Message> out;
+  while (q.step()) out.push_back({q.integer(0), q.text(1), q.integer(2), q.text(3)});
+  return out;
+}
+
 }  // namespace mir::server

@@ -142,6 +142,9 @@ class Storage {
   /// Messages for this player or for all with an id above `after`, oldest first.
   virtual std::vector<Message> messages(const std::string& playerId, std::int64_t after,
                                         int limit) = 0;
+  /// The newest `limit` messages this player's game reads (its own and those for all), newest
+  /// first.
+  virtual std::vector<Message> latestMessages(const std::string& playerId, int limit) = 0;
   virtual bool playerExists(const std::string& playerId) = 0;
 };
 

@@ -17,21 +17,55 @@ import base64
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
-import time
+import threading
 import urllib.request
 
 SKIP = 77
 ADMIN = "console-test-admin-token-" + "k" * 24
 HOSTILE = "<script>alert(1)</script>"
-DEADLINE = time.monotonic() + 100  # the whole test, whatever hangs
+# The whole test, whatever hangs: past it the watchdog ends every process the test started
+# and fails. The browser's start has a bound of its own; past it the test skips.
+BUDGET_SECONDS = 60
+START_SECONDS = 20
+STEP_SECONDS = 15  # one wait for the page to show something
+
+# What the test is doing (for the watchdog's line) and the process groups it started.
+state = {"step": "starting", "groups": [], "folder": ""}
 
 
 def fail(message):
     print("console_browser: FAILED: " + message, file=sys.stderr)
     sys.exit(1)
+
+
+def step(what):
+    state["step"] = what
+
+
+def end_groups():
+    for pid in state["groups"]:
+        try:
+            os.killpg(pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def watchdog():
+    """Ends the test, and all it started, once it has run BUDGET_SECONDS."""
+    def expire():
+        print("console_browser: FAILED: still running after %d s while %s" % (BUDGET_SECONDS, state["step"]),
+              file=sys.stderr, flush=True)
+        end_groups()
+        if state["folder"]:
+            shutil.rmtree(state["folder"], ignore_errors=True)
+        os._exit(1)
+    timer = threading.Timer(BUDGET_SECONDS, expire)
+    timer.daemon = True
+    timer.start()
 
 
 def check(condition, message):
@@ -78,12 +112,32 @@ def start_browser(download_dir):
         options.add_argument("--no-sandbox")  # chromium refuses root with its sandbox on
     options.add_experimental_option("prefs", {"download.default_directory": download_dir,
                                               "download.prompt_for_download": False})
+    # chromedriver and the chromium it starts in a process group of their own, so that a
+    # browser that hangs can be ended whole.
     try:
-        browser = webdriver.Chrome(service=Service(executable_path=driver), options=options)
-    except Exception as e:  # the browser could not start here: no display-less chromium
-        return None, "headless chromium does not start: " + str(e).splitlines()[0]
-    browser.set_page_load_timeout(20)
-    browser.set_script_timeout(20)
+        service = Service(executable_path=driver, popen_kw={"start_new_session": True})
+    except TypeError:  # an older selenium without popen_kw
+        service = Service(executable_path=driver)
+    started = {}
+
+    def start():
+        try:
+            started["browser"] = webdriver.Chrome(service=service, options=options)
+        except Exception as e:  # the browser could not start here: no display-less chromium
+            started["why"] = str(e).strip().splitlines()[0] if str(e).strip() else type(e).__name__
+    starter = threading.Thread(target=start, daemon=True)
+    starter.start()
+    starter.join(START_SECONDS)
+    if getattr(service, "process", None) is not None:
+        state["groups"].append(service.process.pid)
+    if "browser" not in started:
+        end_groups()
+        if starter.is_alive():
+            return None, "headless chromium did not start within %d s" % START_SECONDS
+        return None, "headless chromium does not start: " + started.get("why", "no reason given")
+    browser = started["browser"]
+    browser.set_page_load_timeout(STEP_SECONDS)
+    browser.set_script_timeout(STEP_SECONDS)
     return browser, ""
 
 
@@ -94,7 +148,7 @@ class Console:
         from selenium.common import exceptions
         self.errors = exceptions
         self.b, self.base, self.shots, self.By = browser, base, shots, By
-        self.wait = WebDriverWait(browser, 20)
+        self.wait = WebDriverWait(browser, STEP_SECONDS, poll_frequency=0.1)
 
     def css(self, selector):
         return self.b.find_element(self.By.CSS_SELECTOR, selector)
@@ -119,7 +173,8 @@ class Console:
 
     def shot(self, name):
         if self.shots:
-            self.b.save_screenshot(os.path.join(self.shots, "console-" + name + ".png"))
+            path = os.path.join(self.shots, "console-" + name + ".png")
+            check(self.b.save_screenshot(path), "could not write " + path)
 
 
 def main():
@@ -128,9 +183,14 @@ def main():
     parser.add_argument("--screenshots", default="")
     args = parser.parse_args()
     mirendal = os.path.abspath(args.mirendal)
+    if args.screenshots:
+        args.screenshots = os.path.abspath(args.screenshots)
+        os.makedirs(args.screenshots, exist_ok=True)
     folder = tempfile.mkdtemp(prefix="mirendal-console-")
+    state["folder"] = folder
     server = None
     browser = None
+    watchdog()
     try:
         browser, why = start_browser(os.path.join(folder, "downloads"))
         if browser is None:
@@ -143,12 +203,15 @@ def main():
             [mirendal, "serve", "--db", "sqlite:" + os.path.join(folder, "server.db"),
              "--listen", "127.0.0.1:0", "--admin-token-file", os.path.join(folder, "admin"),
              "--rate-limit", "0", "--threads", "2"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+        state["groups"].append(server.pid)
+        step("waiting for the server's address")
         base = server.stdout.readline().strip()
         check(base.startswith("http://127.0.0.1:"), "the server did not start: " + base)
         # The request log is not read: drain it so the server never blocks on a full pipe.
-        subprocess.Popen(["cat"], stdin=server.stdout, stdout=subprocess.DEVNULL)
+        subprocess.Popen(["cat"], stdin=server.stdout, stdout=subprocess.DEVNULL, start_new_session=True)
 
+        step("playing a headless run")
         # A player's headless run: an account, a saved game, level events and a last attempt.
         data = os.path.join(folder, "player")
         run([mirendal, "play", "--headless", "--services", base, "--level", "1", "--frames", "120",
@@ -163,6 +226,9 @@ def main():
                   "totalInter": 0, "totalReward": 0, "coins": 12, "playedGames": 1, "totalUsedKeys": 0,
                   "replay": base64.b64encode(replay).decode()}
         sent = json.loads(request(base + "/v1/reports", "POST", account["token"], report))
+        # An achievement of the player's, as the game reports it.
+        achievement = "CgkI-placeholder-a_warrior"
+        request(base + "/v1/players/%s/achievements/%s" % (account["player_id"], achievement), "POST", account["token"])
         if args.screenshots:
             # Pictures for the manual: a funnel over a few levels and some older reports.
             events = []
@@ -175,6 +241,7 @@ def main():
                 del older["replay"]
                 request(base + "/v1/reports", "POST", account["token"], older)
 
+        step("signing in")
         c = Console(browser, base, args.screenshots)
         browser.get(base + "/console/")
         # A wrong token: refused with the API's own reason.
@@ -187,6 +254,7 @@ def main():
         c.css("#sign-in-form button").click()
         check(not browser.get_cookies(), "the console set a cookie")
 
+        step("changing the configuration")
         # The configuration: change reward_coin, review the difference, write it.
         field = c.visible('input[data-key="reward_coin"]')
         c.css('input[data-key="isisy_price"]').send_keys("-5")
@@ -203,9 +271,7 @@ def main():
         stored = json.loads(request(base + "/v1/config"))
         check(stored == {"reward_coin": 777}, "the stored configuration: " + json.dumps(stored))
         check(c.css(".undo") is not None, "the history")
-        if args.screenshots:
-            browser.execute_script("arguments[0].scrollIntoView()", c.css(".undo"))
-            c.shot("config-history")
+        step("playing a run that fetches the configuration")
         # The game picks it up: a headless run fetches and applies it to the player record.
         fresh = os.path.join(folder, "fresh")
         run([mirendal, "play", "--headless", "--menu", "--frames", "3000", "--services", base,
@@ -214,6 +280,32 @@ def main():
         check(record.get("rewardCoinsValue") == 777, "the game read reward_coin as " +
               str(record.get("rewardCoinsValue")))
 
+        step("undoing a change")
+        # Another operator writes while this page is open: the page's own write is refused
+        # rather than silently replacing theirs.
+        request(base + "/v1/config", "PUT", ADMIN, {"reward_coin": 777, "w2y_damage": 14})
+        c.css(".undo").click()
+        c.visible("#config-confirm").click()
+        c.until(lambda: "written elsewhere" in c.css("#page .error[role=alert]").text, "the refused stale write")
+        check(json.loads(request(base + "/v1/config")) == {"reward_coin": 777, "w2y_damage": 14},
+              "a stale write went through")
+        c.css("#config-reload").click()
+        # The newest change undone: its review shows what goes back, then the write.
+        c.until(lambda: len(browser.find_elements(c.By.CSS_SELECTOR, ".undo")) == 2, "the history of two changes")
+        c.css(".undo").click()
+        review = c.visible("#config-review")
+        check("w2y_damage" in review.text and "14" in review.text and "reward_coin" not in review.text,
+              "the undo's review: " + review.text)
+        c.css("#config-confirm").click()
+        c.until(lambda: c.css("#config-status").text.startswith("Written"), "the undo's write")
+        stored = json.loads(request(base + "/v1/config"))
+        check(stored == {"reward_coin": 777}, "the configuration after the undo: " + json.dumps(stored))
+        c.until(lambda: len(browser.find_elements(c.By.CSS_SELECTOR, ".undo")) == 3, "the undo in the history")
+        if args.screenshots:
+            browser.execute_script("arguments[0].scrollIntoView()", c.css(".undo"))
+            c.shot("config-history")
+
+        step("reading the report")
         # The report: in the list, opened in full, its text as text, its replay downloadable.
         browser.get(base + "/console/#reports")
         c.visible('tr[data-id="%d"]' % sent["id"]).click()
@@ -229,17 +321,22 @@ def main():
         # The command the console shows plays the download back.
         run([mirendal, "play", "--headless", "--play-demo", saved, "--data-dir", os.path.join(folder, "watch")])
 
+        step("looking up the player")
         # The report's player: the saved game's metadata, then a push message.
         c.css("#report-player").click()
         c.until(lambda: "Version" in c.css("#saved-game").text, "the player's saved game")
+        check(achievement in c.css("#player-detail").text, "the player's achievement")
         c.css("#message-title").send_keys("Thanks for the report")
         c.css("#message-body").send_keys(HOSTILE)
         c.css("#message-send").click()
         c.until(lambda: c.css("#message-result").text.startswith("Queued as message"), "the message queued")
+        c.until(lambda: HOSTILE in c.css("#player-messages").text, "the message in the player's queue")
+        check(not browser.find_elements(c.By.CSS_SELECTOR, "#page script"), "the message became markup")
         c.shot("players")
         inbox = json.loads(request(base + "/v1/players/%s/messages" % account["player_id"], token=account["token"]))
         check([m.get("body") for m in inbox["messages"]] == [HOSTILE], json.dumps(inbox))
 
+        step("showing the funnel and the server's health")
         browser.get(base + "/console/#funnel")
         c.until(lambda: browser.find_elements(c.By.CSS_SELECTOR, "#funnel-chart rect.starts"), "the funnel chart")
         c.shot("funnel")
@@ -256,14 +353,19 @@ def main():
         print("console_browser: passed")
         return 0
     finally:
+        step("ending the browser and the server")
         if browser is not None:
-            browser.quit()
+            try:
+                browser.quit()
+            except Exception:
+                pass
         if server is not None:
             server.terminate()
             try:
                 server.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 server.kill()
+        end_groups()
         shutil.rmtree(folder, ignore_errors=True)
 
 

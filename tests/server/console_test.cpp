@@ -79,7 +79,7 @@ TEST_P(ConsoleApi, EveryConfigurationWriteIsKeptWithWhatItReplaced) {
         << bad;
 }
 
-TEST_P(ConsoleApi, TheAdminSeesAPlayersSavedGameAndAchievements) {
+TEST_P(ConsoleApi, TheAdminSeesAPlayersSavedGameAchievementsAndMessages) {
   const Player p = newPlayer();
   const Player other = newPlayer();
   const std::string path = "/v1/admin/players/" + p.id;
@@ -90,8 +90,8 @@ TEST_P(ConsoleApi, TheAdminSeesAPlayersSavedGameAndAchievements) {
   EXPECT_EQ(unknown.status, 404);
   EXPECT_EQ(json::parse(unknown.body)["error"], "no such player");
 
-  EXPECT_EQ(admin(path),
-            json::parse(R"({"player_id":")" + p.id + R"(","saved_game":null,"achievements":[]})"));
+  EXPECT_EQ(admin(path), json::parse(R"({"player_id":")" + p.id +
+                                     R"(","saved_game":null,"achievements":[],"messages":[]})"));
   Headers h = bearer(p.token);
   h.emplace_back("X-Played-Seconds", "9060");
   h.emplace_back("X-Description", "Saved game at 12/24/2026 16:02:11");
@@ -109,6 +109,26 @@ TEST_P(ConsoleApi, TheAdminSeesAPlayersSavedGameAndAchievements) {
   EXPECT_EQ(seen["achievements"][0]["id"], "first_blood");
   // The other player's view is untouched.
   EXPECT_EQ(admin("/v1/admin/players/" + other.id)["saved_game"], nullptr);
+
+  // The messages the player's game reads: its own and those for all, newest first; not the
+  // other player's.
+  for (const std::string& body :
+       {R"({"to":")" + p.id + R"(","title":"first"})",
+        std::string(R"({"to":"all","body":"everyone"})"),
+        R"({"to":")" + other.id + R"(","title":"not for p"})",
+        R"({"to":")" + p.id + R"(","title":"last","data":{"link":"https://example.org/"}})"})
+    ASSERT_EQ(call("POST", "/v1/messages", bearer(kAdminToken), body).status, 201) << body;
+  const json messages = admin(path)["messages"];
+  ASSERT_EQ(messages.size(), 3u) << messages.dump();
+  EXPECT_EQ(messages[0]["message"]["title"], "last");
+  EXPECT_EQ(messages[0]["message"]["data"]["link"], "https://example.org/");
+  EXPECT_EQ(messages[0]["to"], p.id);
+  EXPECT_EQ(messages[1]["to"], "all");
+  EXPECT_EQ(messages[1]["message"]["body"], "everyone");
+  EXPECT_EQ(messages[2]["message"]["title"], "first");
+  EXPECT_GT(messages[0]["id"].get<std::int64_t>(), messages[2]["id"].get<std::int64_t>());
+  EXPECT_GT(messages[2]["sent_at"].get<std::int64_t>(), 0);
+  EXPECT_EQ(admin("/v1/admin/players/" + other.id)["messages"].size(), 2u);
 }
 
 TEST_P(ConsoleApi, TheLevelFunnelCountsTheEventsReceivedInATimeRange) {

@@ -3,7 +3,7 @@
 // writes, each of which can be undone through the same review.
 
 import { get, send } from './api.js';
-import { el, when, table, failure } from './dom.js';
+import { el, at, when, table, failure } from './dom.js';
 
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
@@ -31,6 +31,7 @@ function showValue(v) { return v === undefined ? 'default' : JSON.stringify(v); 
 export async function configPage(root) {
   const [schema, current, history] = await Promise.all([
     get('/console/config-schema.json'), get('/v1/config'), get('/v1/config/history?limit=50')]);
+  const loadedChange = history.changes.length ? history.changes[0].id : 0;
   const specs = new Map(schema.keys.map(k => [k.key, k]));
   for (const key of Object.keys(current))
     if (!specs.has(key)) specs.set(key, { key, type: typeof current[key], default: undefined, extra: true });
@@ -95,6 +96,14 @@ export async function configPage(root) {
     write.addEventListener('click', async () => {
       write.disabled = true;
       try {
+        // A write replaces the whole configuration: one made elsewhere since this page was
+        // read would be lost without a word, so the page is read again first.
+        const newest = (await get('/v1/config/history?limit=1')).changes[0];
+        if ((newest ? newest.id : 0) !== loadedChange) {
+          review.append(failure(`The configuration was written elsewhere (change ${newest.id}, ${when(newest.changed_at)}) since this page was read: reload it to see that change, then make yours again.`),
+            el('button', { id: 'config-reload', onclick: async () => { root.replaceChildren(); await configPage(root); } }, 'Reload'));
+          return;
+        }
         const answer = await send('PUT', '/v1/config', next);
         root.replaceChildren();
         await configPage(root);
@@ -130,7 +139,7 @@ export async function configPage(root) {
     const summary = changed.slice(0, 6).map(k => `${k}: ${showValue(c.previous[k])} → ${showValue(c.config[k])}`).join('; ') +
       (changed.length > 6 ? `; and ${changed.length - 6} more` : '');
     const undo = el('button', { class: 'undo', onclick: () => openReview(c.previous, `Undo change ${c.id}: back to the configuration before it`) }, 'Undo…');
-    return [c.id, when(c.changed_at), changed.length ? summary : 'no difference', undo];
+    return [c.id, at(c.changed_at), changed.length ? summary : 'no difference', undo];
   });
 
   root.append(

@@ -35,6 +35,9 @@ export function when(seconds) {
   return new Date(seconds * 1000).toISOString().replace('T', ' ').slice(0, 19) + ' UTC';
 }
 
+/// The same as an element that keeps the time on one line (for tables).
+export function at(seconds) { return el('span', { class: 'time' }, when(seconds)); }
+
 export function duration(seconds) {
   const h = Math.floor(seconds / 3600), m = Math.floor((seconds % 3600) / 60), s = seconds % 60;
   return (h ? `${h} h ` : '') + (h || m ? `${m} min ` : '') + `${s} s`;

@@ -1,9 +1,19 @@
 // One player: the cloud saved game's metadata, the achievements, and a push message to them.
 
 import { get, send } from './api.js';
-import { el, when, duration, table, failure } from './dom.js';
+import { el, at, when, duration, table, failure } from './dom.js';
 
-function messageForm(playerId) {
+/// The player's newest messages (to them or to all), newest first, as the game will read them.
+function messageList(messages) {
+  if (!messages.length) return el('p', { class: 'muted', id: 'player-messages' }, 'No message for this player yet.');
+  return el('div', { id: 'player-messages' }, table(['#', 'Sent', 'To', 'Title', 'Body', 'Link'], messages.map(m => {
+    const body = m.message || {};
+    return [m.id, at(m.sent_at), m.to === 'all' ? 'all players' : 'this player', body.title || '', body.body || '',
+      body.data && typeof body.data.link === 'string' ? body.data.link : ''];
+  }), [0]));
+}
+
+function messageForm(playerId, onQueued) {
   const title = el('input', { id: 'message-title', size: 40, maxlength: 4096 });
   const body = el('textarea', { id: 'message-body', rows: 3, cols: 50, maxlength: 4096 });
   const link = el('input', { id: 'message-link', size: 40, placeholder: 'https://…' });
@@ -21,6 +31,8 @@ function messageForm(playerId) {
     try {
       const answer = await send('POST', '/v1/messages', message);
       out.replaceChildren(el('p', { class: 'ok' }, `Queued as message ${answer.id} at ${when(answer.sent_at)}; the game shows it at its next poll.`));
+      title.value = body.value = link.value = '';
+      await onQueued();
     } catch (e) {
       out.replaceChildren(failure(e));
     } finally {
@@ -53,6 +65,14 @@ export async function playersPage(root, playerId) {
     return;
   }
   const g = p.saved_game;
+  const messages = el('div', {}, messageList(p.messages));
+  const reloadMessages = async () => {
+    try {
+      messages.replaceChildren(messageList((await get(`/v1/admin/players/${playerId}`)).messages));
+    } catch (e) {
+      messages.replaceChildren(failure(e));
+    }
+  };
   out.append(el('div', { class: 'row', id: 'player-detail' },
     el('div', { class: 'grow' },
       el('h3', {}, 'Saved game'),
@@ -64,7 +84,8 @@ export async function playersPage(root, playerId) {
         el('dt', {}, 'Written'), el('dd', {}, when(g.updated_at)))
         : el('p', { class: 'muted', id: 'saved-game' }, 'No saved game in the cloud yet.'),
       el('h3', {}, `Achievements (${p.achievements.length})`),
-      p.achievements.length ? table(['Achievement', 'Unlocked'], p.achievements.map(a => [a.id, when(a.unlocked_at)]))
+      p.achievements.length ? table(['Achievement', 'Unlocked'], p.achievements.map(a => [a.id, at(a.unlocked_at)]))
         : el('p', { class: 'muted' }, 'None unlocked.')),
-    el('div', { class: 'grow' }, el('h3', {}, 'Send a push message'), messageForm(playerId))));
+    el('div', { class: 'grow' }, el('h3', {}, 'Send a push message'), messageForm(playerId, reloadMessages),
+      el('h3', {}, 'Queued for this player'), messages)));
 }

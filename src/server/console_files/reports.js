@@ -2,7 +2,7 @@
 // with the player's text (as text), the progress snapshot and the attached replay.
 
 import { call, get } from './api.js';
-import { append, el, when, table, failure } from './dom.js';
+import { append, at, el, when, table, failure } from './dom.js';
 
 const PAGE = 200;
 const SHOWN = 25;
@@ -74,9 +74,10 @@ export async function reportsPage(root, openId) {
     const newest = seen.reports.slice().reverse();
     const rows = newest.slice(0, shown).map(rep => el('tr', {
       class: 'pick' + (rep.id === selected ? ' selected' : ''), 'data-id': rep.id,
-      onclick: () => { selected = rep.id; render(); },
+      // The address names the open report, so it can be passed on and Back comes back to it.
+      onclick: () => { selected = rep.id; history.replaceState(null, '', `#reports/${rep.id}`); render(); },
     },
-    el('td', { class: 'num' }, rep.id), el('td', {}, when(rep.received_at)),
+    el('td', { class: 'num' }, rep.id), el('td', {}, at(rep.received_at)),
     el('td', {}, firstLine((rep.report && rep.report.reportData) || '')),
     el('td', {}, rep.replay_bytes > 0 ? el('span', { class: 'badge' }, 'replay') : '')));
     list.replaceChildren();
