@@ -335,11 +335,29 @@ def main():
         c.shot("players")
         inbox = json.loads(request(base + "/v1/players/%s/messages" % account["player_id"], token=account["token"]))
         check([m.get("body") for m in inbox["messages"]] == [HOSTILE], json.dumps(inbox))
+        # A message to every player goes out only at the second click.
+        browser.get(base + "/console/#players")
+        c.visible("#message-all #message-title").send_keys("Double coins this weekend")
+        c.css("#message-send").click()
+        c.until(lambda: "Click again" in c.css("#message-result").text, "the question before a message to all")
+        check(len(json.loads(request(base + "/v1/players/%s/messages" % account["player_id"],
+                                     token=account["token"]))["messages"]) == 1, "sent to all at the first click")
+        c.css("#message-send").click()
+        c.until(lambda: c.css("#message-result").text.startswith("Queued as message"), "the message to all queued")
+        inbox = json.loads(request(base + "/v1/players/%s/messages" % account["player_id"], token=account["token"]))
+        check([m.get("title") for m in inbox["messages"]][-1] == "Double coins this weekend", json.dumps(inbox))
 
         step("showing the funnel and the server's health")
         browser.get(base + "/console/#funnel")
         c.until(lambda: browser.find_elements(c.By.CSS_SELECTOR, "#funnel-chart rect.starts"), "the funnel chart")
         c.shot("funnel")
+        # The time range: the run's events are in the last hour and not in a range of long ago.
+        pick = 'arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("change"))'
+        browser.execute_script(pick, c.css("#funnel-range"), "1h")
+        c.until(lambda: c.css("#page table td").text == "L1", "the last hour's funnel")
+        browser.execute_script(pick, c.css("#funnel-range"), "custom")
+        browser.execute_script(pick, c.visible("#funnel-to"), "2000-01-01T00:00")
+        c.until(lambda: "No level events in this range" in c.css("#page").text, "an empty range")
         browser.get(base + "/console/#health")
         c.until(lambda: c.css("#health-ok").text == "ok", "the server's health")
         c.shot("health")

@@ -1,4 +1,5 @@
-// One player: the cloud saved game's metadata, the achievements, and a push message to them.
+// One player: the cloud saved game's metadata, the achievements, and a push message to them;
+// without a player, a push message to every player.
 
 import { get, send } from './api.js';
 import { el, at, when, duration, table, failure } from './dom.js';
@@ -13,16 +14,34 @@ function messageList(messages) {
   }), [0]));
 }
 
+/// A push message to one player, or to every player when `playerId` is "all" (which asks for
+/// a second click first: it reaches everyone and cannot be called back).
 function messageForm(playerId, onQueued) {
+  const everyone = playerId === 'all';
+  let armed = false;
   const title = el('input', { id: 'message-title', size: 40, maxlength: 4096 });
   const body = el('textarea', { id: 'message-body', rows: 3, cols: 50, maxlength: 4096 });
   const link = el('input', { id: 'message-link', size: 40, placeholder: 'https://…' });
   const out = el('div', { id: 'message-result' });
-  const sendButton = el('button', { class: 'primary', id: 'message-send', type: 'submit' }, 'Send');
+  const label = everyone ? 'Send to every player…' : 'Send';
+  const sendButton = el('button', { class: everyone ? 'danger' : 'primary', id: 'message-send', type: 'submit' }, label);
+  const disarm = () => { armed = false; sendButton.textContent = label; };
   const form = el('form', {}, el('p', {}, el('label', {}, 'Title', title)), el('p', {}, el('label', {}, 'Body', body)),
     el('p', {}, el('label', {}, 'Link (data.link)', link)), sendButton, out);
+  form.addEventListener('input', disarm);
   form.addEventListener('submit', async ev => {
     ev.preventDefault();
+    if (!title.value && !body.value && !link.value) {
+      out.replaceChildren(failure('A message needs a title, a body or a link.'));
+      return;
+    }
+    if (everyone && !armed) {
+      armed = true;
+      sendButton.textContent = 'Yes, send it to every player';
+      out.replaceChildren(el('p', { class: 'error' }, 'This message reaches every player and cannot be called back. Click again to send it.'));
+      return;
+    }
+    disarm();
     const message = { to: playerId };
     if (title.value) message.title = title.value;
     if (body.value) message.body = body.value;
@@ -51,7 +70,12 @@ export async function playersPage(root, playerId) {
     location.hash = 'players/' + id.value.trim().toLowerCase();
   });
   root.append(el('div', { class: 'card' }, el('h2', {}, 'Players'), form, out));
-  if (!playerId) return;
+  if (!playerId) {
+    root.append(el('div', { class: 'card', id: 'message-all' }, el('h2', {}, 'A push message to every player'),
+      el('p', { class: 'muted' }, 'Each game shows it at its next poll; players who join later do not get it.'),
+      messageForm('all', async () => {})));
+    return;
+  }
   if (!/^[0-9a-f]{32}$/.test(playerId)) {
     out.append(failure('A player id is 32 lower-case hex characters.'));
     return;
