@@ -21,6 +21,7 @@
 #include "platform/clients/local_push.h"
 #include "platform/clients/service_clients.h"
 #include "platform/clients/services_setting.h"
+#include "platform/codec/utf8.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
 #include "platform/engine/log_file.h"
@@ -284,7 +285,7 @@ int runScriptedLevelScreenshot(Engine& engine, const PlayOptions& options) {
     while (next < script.size() && script[next].time <= session.levelSeconds() + 1e-9)
       if (!session.apply(script[next++]))
         std::cerr << "mirendal play: no button for the scripted action '"
-                  << script[next - 1].control << "'\n";
+                  << printableExcerpt(script[next - 1].control) << "'\n";
     const bool goOn = session.step();
     poses.observe(engine);
     if (!goOn) break;
@@ -351,8 +352,10 @@ void installServices(Engine& engine, const PlayOptions& options) {
 std::unique_ptr<LinkHandover> listenForLinks(Engine& engine) {
   auto* links = dynamic_cast<LocalDeepLinks*>(ServiceClients::of(engine).deepLinks.get());
   if (links == nullptr || engine.dataFolder().empty()) return nullptr;
-  return std::make_unique<LinkHandover>(LinkHandover::socketPath(engine.dataFolder()), "mirendal",
-                                        [links](const std::string& url) { links->receive(url); });
+  return std::make_unique<LinkHandover>(
+      LinkHandover::socketPath(engine.dataFolder()), "mirendal",
+      [links](const std::string& url) { links->receive(url); },
+      [&log = engine.log()](const std::string& line) { log.write(line); });
 }
 
 // "local" or an http(s) server address.
@@ -364,6 +367,36 @@ CLI::Validator servicesChoice() {
         return check.choose(value, error) ? std::string() : error;
       },
       "local|URL");
+}
+
+// The run itself, in the way the options ask: a screenshot, headless, or in a window.
+int runGame(Engine& engine, const PlayOptions& options) {
+  std::string error;
+  if (!options.screenshot.empty()) return runScreenshot(engine, options);
+  if (options.headless) return runHeadless(engine, options);
+  if (!hasDisplay()) {
+    std::cerr << "mirendal play: no display: running the headless demo\n";
+    return runHeadless(engine, options);
+  }
+  std::unique_ptr<SdlBackend> window =
+      SdlBackend::open(engine, windowConfig(engine, options), error);
+  if (!window) {
+    std::cerr << "mirendal play: cannot open the window (" << error
+              << "): running the headless demo\n";
+    return runHeadless(engine, options);
+  }
+  const std::unique_ptr<LinkHandover> handover = listenForLinks(engine);
+  RunRecording recording(engine, *window, options.level, true, options.recordDemo);
+  startFirstScene(*window);
+  enterLevelIfAsked(*window, options);
+  window->run({options.frames, options.seconds});
+  const bool kept = recording.finish(error);
+  engine.quit();
+  if (!kept) {
+    std::cerr << "mirendal play: " << error << "\n";
+    return 1;
+  }
+  return 0;
 }
 
 int runPlay(const PlayOptions& options) {
@@ -397,37 +430,22 @@ int runPlay(const PlayOptions& options) {
       options.dataDir.empty() ? defaultDataFolder() : std::filesystem::path(options.dataDir);
   if (!checkDataFolder(config.dataFolder, error) || !checkContentFolder(error))
     return usageError(error);
+  // Held to the end of the run: a second game on this folder is refused.
+  const std::unique_ptr<DataFolderLock> lock = DataFolderLock::take(config.dataFolder, error);
+  if (!lock) return usageError(error);
   installQuitSignalHandlers();
   Engine engine(config);
   keepLog(engine, options);
   installServices(engine, options);
   content::registerGameScenes(engine);
 
-  if (!options.screenshot.empty()) return runScreenshot(engine, options);
-  if (options.headless) return runHeadless(engine, options);
-  if (!hasDisplay()) {
-    std::cerr << "mirendal play: no display: running the headless demo\n";
-    return runHeadless(engine, options);
+  const int code = runGame(engine, options);
+  // A run whose progress did not reach the save file does not end as a success.
+  if (const std::string unsaved = unsavedProgressLine(engine); !unsaved.empty()) {
+    std::cerr << "mirendal play: " << unsaved << "\n";
+    return code == 0 ? 1 : code;
   }
-  std::unique_ptr<SdlBackend> window =
-      SdlBackend::open(engine, windowConfig(engine, options), error);
-  if (!window) {
-    std::cerr << "mirendal play: cannot open the window (" << error
-              << "): running the headless demo\n";
-    return runHeadless(engine, options);
-  }
-  const std::unique_ptr<LinkHandover> handover = listenForLinks(engine);
-  RunRecording recording(engine, *window, options.level, true, options.recordDemo);
-  startFirstScene(*window);
-  enterLevelIfAsked(*window, options);
-  window->run({options.frames, options.seconds});
-  const bool kept = recording.finish(error);
-  engine.quit();
-  if (!kept) {
-    std::cerr << "mirendal play: " << error << "\n";
-    return 1;
-  }
-  return 0;
+  return code;
 }
 
 }  // namespace
@@ -462,7 +480,7 @@ Command addPlayCommand(CLI::App& app) {
                    "draw one frame (after --frames N frames, default 1) into a PNG, offscreen, "
                    "no display needed, then exit; --inputs plays a script first (with --menu "
                    "in the menus, otherwise in the level)")
-      ->check(pathName());
+      ->check(outputFile());
   play->add_option("--services", o.services,
                    "the online services: \"local\" (in-process stand-ins, no network; analytics "
                    "events wait in the data folder) or the game server's address, "
@@ -489,7 +507,7 @@ Command addPlayCommand(CLI::App& app) {
                  "in mirendal.1.log to mirendal.4.log)");
   play->add_option("--record-demo", o.recordDemo,
                    "write the run to FILE as a replay (window or headless; see below)")
-      ->check(pathName());
+      ->check(outputFile());
   CLI::Option* playDemo =
       play->add_option("--play-demo", o.playDemo,
                        "play the replay in FILE back, in the window or --headless")

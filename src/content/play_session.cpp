@@ -13,6 +13,7 @@
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/replay.h"
 #include "platform/codec/json_writer.h"
+#include "platform/codec/utf8.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/button.h"
 #include "platform/ui/camera.h"
@@ -55,7 +56,7 @@ bool parseInputScript(std::string_view text, std::vector<InputAction>& out, std:
     InputAction a;
     a.control = control;
     if (!parseTime(time, a.time)) {
-      error = where + "'" + time + "' is not a time of 0 seconds or more";
+      error = where + "'" + mir::printableExcerpt(time) + "' is not a time of 0 seconds or more";
       return false;
     }
     if (action == "press") {
@@ -65,7 +66,7 @@ bool parseInputScript(std::string_view text, std::vector<InputAction>& out, std:
     } else if (action == "click") {
       a.kind = InputAction::Kind::Click;
     } else {
-      error = where + "'" + action + "' is not press, release or click";
+      error = where + "'" + mir::printableExcerpt(action) + "' is not press, release or click";
       return false;
     }
     out.push_back(std::move(a));
@@ -269,7 +270,8 @@ std::int64_t PlaySession::play(const std::vector<InputAction>& script, mir::RunL
     while (next < script.size() && std::llround(script[next].time * 1e9) <= levelNs_) {
       if (!apply(script[next])) {
         std::ostringstream miss;
-        miss << "'" << script[next].control << "' at " << script[next].time << " s";
+        miss << "'" << mir::printableExcerpt(script[next].control) << "' at " << script[next].time
+             << " s";
         missed_.push_back(miss.str());
       }
       ++next;

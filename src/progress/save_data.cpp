@@ -1,5 +1,6 @@
 #include "progress/save_data.h"
 
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -86,23 +87,27 @@ void saveData::loadLocal() {
   if (!readFileFront(file, kMaxSaveFileRead, bytes, error)) {
     // The player's progress may be in it (wrong permissions, say): it is never saved over.
     // It moves aside like a damaged file; where it cannot move, this run saves nothing.
-    const std::filesystem::path aside = nextBadFileFor(file);
-    std::filesystem::rename(file, aside, ec);
-    if (ec) keepUnreadableFile_ = true;
+    std::filesystem::path aside;
+    std::string why;
+    const bool moved = moveAsideAsBad(file, aside, why);
+    if (!moved) keepUnreadableFile_ = true;
     logError("Local save file could not be read (" + error + "); " +
-             (ec ? "could not move it aside: " + ec.message() + "; it is kept and not saved over"
-                 : "moved it aside to " + aside.filename().string()) +
+             (moved ? "moved it aside to " + aside.filename().string()
+                    : "could not move it aside: " + why + "; it is kept and not saved over") +
              "; starting without it");
     return;
   }
   PlayerRecordRead read = decodePlayerRecord(bytes);
   if (!read.ok()) {
     // The file would otherwise stop every later start the same way; keep it for inspection.
-    const std::filesystem::path aside = nextBadFileFor(file);
-    std::filesystem::rename(file, aside, ec);
+    // Where it cannot move, it may still be the player's only copy: this run saves nothing.
+    std::filesystem::path aside;
+    std::string why;
+    const bool moved = moveAsideAsBad(file, aside, why);
+    if (!moved) keepUnreadableFile_ = true;
     logError("Local save file does not decode (" + read.error + "); " +
-             (ec ? "could not move it aside: " + ec.message()
-                 : "moved it aside to " + aside.filename().string()) +
+             (moved ? "moved it aside to " + aside.filename().string()
+                    : "could not move it aside: " + why + "; it is kept and not saved over") +
              "; starting without it");
     return;
   }
@@ -123,12 +128,16 @@ void saveData::saveLocal() {
   }
   if (ProgressScreenListener* ui = mir::listener<ProgressScreenListener>()) ui->refreshUI();
 
-  std::string error = "the save file could not be read at start-up and is kept as it is";
+  std::string error = "the save file could not be used at start-up and is kept as it is";
+  SaveTrouble* trouble = engine().service<SaveTrouble>();
+  if (trouble == nullptr) trouble = &engine().installService(std::make_unique<SaveTrouble>());
   if (!keepUnreadableFile_ && replaceFileAtomically(file, encodePlayerRecord(mData), error,
                                                     engine().config().durableSaves)) {
     log("Finised saving local data");
+    trouble->lastFailure.clear();
   } else {
     logError("Failed saving local data, the old save file is unchanged: " + error);
+    trouble->lastFailure = error;
   }
   log("saving number= " + std::to_string(savingNumber));
   if (savingNumber % 4 == 0) {

@@ -21,6 +21,7 @@
 #include "platform/backend/sdl/x11_window.h"
 #include "platform/engine/clipboard.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/files.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text_input.h"
 
@@ -359,25 +360,44 @@ struct SdlBackend::Impl {
     j["fullScreen"] = fullScreen;
     std::error_code ec;
     std::filesystem::create_directories(config.settingsFile.parent_path(), ec);
-    std::ofstream out(config.settingsFile, std::ios::trunc);
-    if (out) out << j.dump(2) << "\n";
+    // Only over a regular file (a broken one included) or a new name: a pipe never blocks it.
+    std::string error;
+    writeOutputFile(config.settingsFile, j.dump(2) + "\n", error);
   }
 };
 
 namespace {
 
-// The size and full-screen state the last run left, when they were kept.
-void recall(SdlWindowConfig& config, bool& fullScreen) {
+// Most bytes read of the window's settings file (it holds three values).
+constexpr std::size_t kWindowSettingsMaxBytes = 64 * 1024;
+
+// The size and full-screen state the last run left, when they were kept. A file that cannot be
+// read or holds something else (the wrong types, no object) gives the defaults and one line;
+// it is replaced when the window next remembers its size.
+void recall(Engine& engine, SdlWindowConfig& config, bool& fullScreen) {
   if (config.settingsFile.empty()) return;
-  std::ifstream in(config.settingsFile);
-  if (!in) return;
-  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (!j.is_object()) return;
-  const auto w = j.value("width", 0);
-  const auto h = j.value("height", 0);
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(config.settingsFile, ec))) return;
+  const auto ignored = [&](const std::string& why) {
+    engine.log().write("window settings " + config.settingsFile.string() + " " + why +
+                       "; using the defaults");
+  };
+  std::string text;
+  std::string why;
+  if (!readFile(config.settingsFile, text, kWindowSettingsMaxBytes, why)) return ignored(why);
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  const auto member = [&j](const char* name, bool (nlohmann::json::*is)() const noexcept) {
+    return !j.contains(name) || (j[name].*is)();
+  };
+  if (!j.is_object() || !member("width", &nlohmann::json::is_number_integer) ||
+      !member("height", &nlohmann::json::is_number_integer) ||
+      !member("fullScreen", &nlohmann::json::is_boolean))
+    return ignored("is not an object of a whole width and height and a true or false fullScreen");
+  const auto w = j.value("width", 0LL);
+  const auto h = j.value("height", 0LL);
   if (!config.sizeGiven && w >= 320 && h >= 200 && w <= 16384 && h <= 16384) {
-    config.width = w;
-    config.height = h;
+    config.width = static_cast<int>(w);
+    config.height = static_cast<int>(h);
   }
   if (config.mode == WindowMode::Remembered) fullScreen = j.value("fullScreen", false);
 }
@@ -406,7 +426,7 @@ std::unique_ptr<SdlBackend> SdlBackend::open(Engine& engine, const SdlWindowConf
   impl->videoUp = true;
   impl->config = config;
   bool fullScreen = config.mode == WindowMode::FullScreen;
-  recall(impl->config, fullScreen);
+  recall(engine, impl->config, fullScreen);
   impl->fullScreen = fullScreen;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
