@@ -1,6 +1,7 @@
 // The console's shell: sign-in, the page menu (the page is kept in the address's #fragment).
 
 import { call, hasToken, setToken } from './api.js';
+import { failure } from './dom.js';
 import { configPage } from './config.js';
 import { reportsPage } from './reports.js';
 import { funnelPage } from './funnel.js';
@@ -23,17 +24,20 @@ async function show() {
   const page = pages[name] ? name : 'config';
   for (const b of document.querySelectorAll('#nav button[data-page]'))
     b.classList.toggle('active', b.dataset.page === page);
+  // Each visit draws into a container of its own: a page still loading when the operator moves
+  // on finishes into a container no longer shown, instead of adding to the next page.
   const root = $('page');
-  root.replaceChildren();
+  const view = document.createElement('div');
+  root.replaceChildren(view);
   root.dataset.page = page;
   root.hidden = false;
   $('sign-in').hidden = true;
   $('nav').hidden = false;
   try {
-    await pages[page](root, arg ? decodeURIComponent(arg) : '');
+    await pages[page](view, arg ? decodeURIComponent(arg) : '');
   } catch (e) {
     if (e.status === 401 || e.status === 403) { setToken(''); showSignIn(e.message); return; }
-    throw e;
+    view.append(failure(e));
   }
 }
 

@@ -126,6 +126,10 @@ export async function configPage(root) {
     const { out, bad } = wanted();
     if (bad.length) {
       review.replaceChildren(failure(`Fix ${bad.length} value${bad.length > 1 ? 's' : ''} first: ${bad.join(', ')}`));
+      // Show the first of them, also when the filter hides its row.
+      const first = inputs.get(bad[0]).input;
+      if (first.closest('tr').hidden) { filter.value = ''; for (const r of rows) r.hidden = false; }
+      first.focus();
       return;
     }
     openReview(out, 'Review the changes');

@@ -88,7 +88,7 @@ export async function reportsPage(root, openId) {
       newest.length ? table(['#', 'Received', 'Text', ''], rows, [0]) : el('p', { class: 'muted' }, 'No report yet.'),
       shown < newest.length ? el('button', { onclick: () => { shown += SHOWN; render(); } }, `Show ${Math.min(SHOWN, newest.length - shown)} older`) : null]);
     const open = seen.reports.find(r => r.id === selected);
-    side.replaceChildren(open ? detail(open) : el('p', { class: 'muted' }, 'Pick a report to read it in full.'));
+    side.replaceChildren(open ? detail(open) : newest.length ? el('p', { class: 'muted' }, 'Pick a report to read it in full.') : '');
   }
 
   root.append(el('div', { class: 'card' }, el('h2', {}, 'Problem reports'), el('div', { class: 'row' }, list, side)));
