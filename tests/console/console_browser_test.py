@@ -1,19 +1,20 @@
 #!/usr/bin/env python3
 """The operator's console in a real browser.
 
-Starts `mirendal serve` on a loopback port with a throw-away SQLite database, lets a headless
-game run make a player and send a problem report (with a hostile text and its last attempt's
-replay), then drives Debian's headless chromium through the console: a wrong token is refused,
-a remote value is changed through the review and the next headless run picks it up, the report
-is found, read (its text stays text) and its replay downloaded byte for byte, its player looked
-up and sent a push message that the player's token then reads.
+Starts `mirendal serve` on a loopback port with a throw-away SQLite database; a headless game
+run makes a player and plays a level, and a second one fills in the menu's report form (a
+hostile text, the level's replay attached) and sends it. Then Debian's headless chromium drives
+the console: a wrong token is refused, a remote value is changed through the review and the
+next headless run picks it up, a stale write is refused and a change undone, the report is
+found, read (its text stays text) and its replay downloaded byte for byte and played back, its
+player looked up and sent a push message that the player's token then reads, a message to all
+is sent at the second click, and the funnel's time range filters.
 
 With --screenshots DIR it also writes console-*.png of each page.
 Exit codes: 0 passed, 1 failed, 77 skipped (no headless chromium).
 """
 
 import argparse
-import base64
 import json
 import os
 import shutil
@@ -220,12 +221,19 @@ def main():
             account = json.load(f)
         with open(os.path.join(data, "replays", "last_attempt.replay"), "rb") as f:
             replay = f.read()
-        # The report the game's report form sends, with the attempt attached and a text that
-        # would run as script if the console put it in as markup.
-        report = {"reportData": HOSTILE + "\nthe second line", "maxLevelReached": 1, "totalAdsWatched": 0,
-                  "totalInter": 0, "totalReward": 0, "coins": 12, "playedGames": 1, "totalUsedKeys": 0,
-                  "replay": base64.b64encode(replay).decode()}
-        sent = json.loads(request(base + "/v1/reports", "POST", account["token"], report))
+        # The same player sends a problem report from the menu's form, with that attempt
+        # attached and a text that would run as script if the console put it in as markup.
+        script = os.path.join(folder, "report.txt")
+        with open(script, "w") as f:
+            f.write("0.5 ReportButton click\n1.0 ReportInput type %s and then nothing\n"
+                    "1.2 AttachReplayButton click\n1.5 SendReportButton click\n" % HOSTILE)
+        run([mirendal, "play", "--headless", "--menu", "--inputs", script, "--seconds", "3",
+             "--services", base, "--data-dir", data])
+        reports = json.loads(request(base + "/v1/reports", token=ADMIN))["reports"]
+        check(len(reports) == 1 and reports[0]["player_id"] == account["player_id"] and
+              reports[0]["replay_bytes"] == len(replay), "the game's report: " + json.dumps(reports))
+        sent = reports[0]
+        report = sent["report"]
         # An achievement of the player's, as the game reports it.
         achievement = "CgkI-placeholder-a_warrior"
         request(base + "/v1/players/%s/achievements/%s" % (account["player_id"], achievement), "POST", account["token"])
@@ -238,7 +246,6 @@ def main():
             request(base + "/v1/events", "POST", account["token"], events)
             for text in ["The shop \"Buy\" button does nothing", "Music keeps playing after I switch it off"]:
                 older = dict(report, reportData=text)
-                del older["replay"]
                 request(base + "/v1/reports", "POST", account["token"], older)
 
         step("signing in")
