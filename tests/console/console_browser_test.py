@@ -75,9 +75,19 @@ def check(condition, message):
 
 
 def run(args, timeout=30):
-    out = subprocess.run(args, capture_output=True, text=True, timeout=timeout)
-    check(out.returncode == 0, " ".join(args) + " exited " + str(out.returncode) + ":\n" + out.stdout + out.stderr)
-    return out.stdout
+    """Runs a command to its end (in a process group the watchdog can end); its output."""
+    p = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+    state["groups"].append(p.pid)
+    try:
+        out, err = p.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.communicate()
+        fail(" ".join(args) + " still running after %d s" % timeout)
+    finally:
+        state["groups"].remove(p.pid)
+    check(p.returncode == 0, " ".join(args) + " exited " + str(p.returncode) + ":\n" + out + err)
+    return out
 
 
 def request(url, method="GET", token=None, body=None):
