@@ -11,12 +11,17 @@ const SNAPSHOT = ['maxLevelReached', 'totalAdsWatched', 'totalInter', 'totalRewa
 // Kept while the console is open, so coming back asks only for the reports after the last one.
 const seen = { reports: [], next: 0 };
 
-async function fetchNew() {
+/// Reads the reports after the last one read, a page at a time; `onPage` redraws after each
+/// page, so a long backlog shows as it arrives.
+async function fetchNew(onPage = () => {}) {
   for (;;) {
     const page = await get(`/v1/reports?after=${seen.next}&limit=${PAGE}`);
-    seen.reports.push(...page.reports);
-    if (page.reports.length === 0 || page.next === seen.next) return;
-    seen.next = page.next;
+    // Another read of the same pages (the page visited again meanwhile) may have kept them.
+    const fresh = page.reports.filter(r => r.id > seen.next);
+    if (fresh.length === 0) return;
+    seen.reports.push(...fresh);
+    seen.next = fresh[fresh.length - 1].id;
+    onPage();
     if (page.reports.length < PAGE) return;
   }
 }
@@ -69,6 +74,7 @@ export async function reportsPage(root, openId) {
   const side = el('div', { class: 'grow' });
   let shown = SHOWN;
   let selected = openId ? Number(openId) : 0;
+  let loading = true;
 
   function render() {
     const newest = seen.reports.slice().reverse();
@@ -85,15 +91,17 @@ export async function reportsPage(root, openId) {
       el('div', { class: 'toolbar' },
         el('button', { id: 'reports-refresh', onclick: async () => { await fetchNew(); render(); } }, 'Check for new reports'),
         el('span', { class: 'muted' }, `${seen.reports.length} reports, newest first`)),
-      newest.length ? table(['#', 'Received', 'Text', ''], rows, [0]) : el('p', { class: 'muted' }, 'No report yet.'),
+      newest.length ? table(['#', 'Received', 'Text', ''], rows, [0]) : el('p', { class: 'muted' }, loading ? 'Reading the reports…' : 'No report yet.'),
       shown < newest.length ? el('button', { onclick: () => { shown += SHOWN; render(); } }, `Show ${Math.min(SHOWN, newest.length - shown)} older`) : null]);
     const open = seen.reports.find(r => r.id === selected);
     side.replaceChildren(open ? detail(open) : newest.length ? el('p', { class: 'muted' }, 'Pick a report to read it in full.') : '');
   }
 
   root.append(el('div', { class: 'card' }, el('h2', {}, 'Problem reports'), el('div', { class: 'row' }, list, side)));
+  render();
   try {
-    await fetchNew();
+    await fetchNew(render);
+    loading = false;
   } catch (e) {
     if (e.status === 401 || e.status === 403) throw e;
     list.append(failure(e));
