@@ -245,6 +245,32 @@ TEST_P(ShowAdsTest, AFailedLoadIsLoggedAndRequestedAgainUntilOneVideoIsReady) {
   }
 }
 
+// A network that never has a video is asked again at once, then after 1, 2, 4, ... seconds,
+// not every frame.
+TEST_P(ShowAdsTest, LoadsThatKeepFailingAreRequestedWithAGrowingDelay) {
+  mir::LocalAdsSetting noFill;
+  noFill.fillRate = 0.0;
+  w->ads->setSetting(noFill);
+  start();
+  const auto run = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      w->frame();
+      w->idle();
+    }
+    w->settle();
+  };
+  run(120);  // 2 s: the first load, the retry at once, one after 1 s
+  EXPECT_EQ(w->ads->loadCalls(), 3);
+  run(120);  // 4 s: one more after 2 s more
+  EXPECT_EQ(w->ads->loadCalls(), 4);
+  EXPECT_EQ(w->engine->mainQueue().pending(), 0u);
+  // Once videos come again, the next try loads one.
+  w->ads->setSetting({});
+  run(300);
+  EXPECT_EQ(w->ads->loadCalls(), 5);
+  EXPECT_TRUE(w->ads->rewardedVideo()->isLoaded());
+}
+
 TEST_P(ShowAdsTest, AVideoThatEndsAfterItsLevelWasLeftGrantsOnlyWhatNeedsNoLevel) {
   enum class Then { StaysOpen, Left, Replaced };
   const struct {

@@ -1,5 +1,6 @@
 #include "services/ads/show_ads.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -99,6 +100,7 @@ void showAds::showRewardAd(int rewardvalue) {
   // behind the video. A missing rewarded-video object counts as no video loaded.
   const bool shown = rewardBasedVideo != nullptr && rewardBasedVideo->isLoaded();
   if (shown) {
+    failedLoads = 0;
     if (AdsScreenListener* ui = screen()) ui->closeadFailed();
     rewardBasedVideo->show();
     if (GameManager::Instance) {
@@ -134,6 +136,18 @@ void showAds::HandleRewardBasedVideoClosed() {
 void showAds::RewardBasedVideo_OnAdFailedToLoad(const std::string& message) {
   log("Reward Ad Failed to load: " + message);
   RewardAdRequested = false;
+  ++failedLoads;
+  if (failedLoads == 1) return RequestRewardBasedVideo();
+  if (retryWaiting) return;
+  retryWaiting = true;
+  float delay = loadRetrySeconds;
+  for (int i = 2; i < failedLoads && delay < loadRetryMaxSeconds; ++i) delay *= 2;
+  startRoutine(requestAfter(std::min(delay, loadRetryMaxSeconds)));
+}
+
+mir::Routine showAds::requestAfter(float seconds) {
+  co_await mir::WaitSeconds{seconds};
+  retryWaiting = false;
   RequestRewardBasedVideo();
 }
 
