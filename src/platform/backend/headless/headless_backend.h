@@ -3,8 +3,10 @@
 // same inputs give the same frames on every run. Tests and tools inject input by name; the
 // frame it would show is available as a draw list.
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/backend/backend.h"
 #include "platform/backend/draw_list.h"
@@ -26,8 +28,13 @@ class HeadlessBackend final : public Backend {
   bool pollInput() override;
   /// The fixed frame length.
   double nextFrameSeconds() override { return frameSeconds_; }
-  /// Nothing to show; `drawList` builds the frame on demand.
-  void draw() override {}
+  /// Nothing to show unless a drawer is set; `drawList` builds the frame on demand.
+  void draw() override {
+    if (drawer_) drawer_();
+  }
+  /// Runs `drawer` after every frame, where a window draws (a benchmark drawing offscreen);
+  /// an empty one draws nothing again.
+  void setDrawer(std::function<void()> drawer) { drawer_ = std::move(drawer); }
 
   /// Real length of every frame in seconds.
   [[nodiscard]] double frameSeconds() const noexcept { return frameSeconds_; }
@@ -65,6 +72,7 @@ class HeadlessBackend final : public Backend {
 
   double frameSeconds_;
   Input& input_;
+  std::function<void()> drawer_;
 };
 
 }  // namespace mir

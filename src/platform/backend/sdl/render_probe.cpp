@@ -61,6 +61,10 @@ void RenderProbe::paint(const DrawList& list) {
   SDL_RenderFlush(impl_->renderer);
 }
 
+std::uint64_t RenderProbe::picturesDrawn() const noexcept {
+  return ok() ? impl_->painter->picturesDrawn() : 0;
+}
+
 void RenderProbe::paintPlainQuads(const DrawList& list) {
   if (!ok()) return;
   SDL_Renderer* r = impl_->renderer;

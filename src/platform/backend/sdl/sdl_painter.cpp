@@ -151,6 +151,7 @@ const SdlPainter::CachedPicture* SdlPainter::picture(const std::string& key, int
     it->second.lastUsed = paintCount_;
     return &it->second;
   }
+  ++picturesDrawn_;
   art::Canvas canvas(w, h, 0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), supersample);
   draw(canvas);
   std::vector<std::uint8_t> pixels = canvas.pixels();

@@ -38,6 +38,8 @@ class SdlPainter {
 
   /// Picture textures kept now (for tests of the cache).
   [[nodiscard]] std::size_t pictureCount() const noexcept { return pictures_.size(); }
+  /// Pictures drawn into textures so far (each a cache miss).
+  [[nodiscard]] std::uint64_t picturesDrawn() const noexcept { return picturesDrawn_; }
 
  private:
   struct CachedText {
@@ -87,6 +89,7 @@ class SdlPainter {
   std::map<TextKey, CachedText> texts_;
   std::map<std::string, CachedPicture> pictures_;
   std::uint64_t paintCount_ = 0;
+  std::uint64_t picturesDrawn_ = 0;
   std::vector<SDL_Vertex> vertices_;  // the triangles of the fight's marks, reused
   Vec2 screen_;                       // the screen size the kept pictures were drawn for
   float backgroundLeft_ = 0.0f;       // the background tiles' reach in this paint
