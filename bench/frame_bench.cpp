@@ -1,8 +1,9 @@
-// Frame times of the bot playing level 25 (its first two minutes) with drawing on: each frame's step (engine.frame with
-// the bot's input), its drawing (poses, draw list and painting at 1280x720 offscreen on the
-// software renderer, as the window draws) and the local saves inside its step, then the median,
-// p99 and worst of each over the whole level. Beside them, the same frames drawn as plain SDL
-// quads (the baseline of render_bench), and the worst frames named by what ran in them.
+// Frame times of the bot playing level 25 (its first two minutes) with drawing on: each frame's
+// step (engine.frame with the bot's input), its drawing (poses, draw list and painting at 1280x720
+// offscreen on the software renderer, as the window draws) and the local saves inside its step,
+// then the median, p99 and worst of each over the whole level. Beside them, the same frames drawn
+// as plain SDL quads (the baseline of render_bench), and the worst frames named by what ran in
+// them.
 //
 // The save time is the span from the save's first log line to its last, heard through the
 // engine's log; it is part of the step it ran in.
@@ -174,7 +175,8 @@ Spread spread(std::vector<double> values) {
   if (values.empty()) return {};
   std::sort(values.begin(), values.end());
   auto at = [&](double q) {
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(q * static_cast<double>(values.size())))];
+    return values[std::min(values.size() - 1,
+                           static_cast<std::size_t>(q * static_cast<double>(values.size())))];
   };
   return {at(0.5), at(0.99), values.back()};
 }

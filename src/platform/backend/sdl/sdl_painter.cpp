@@ -13,10 +13,15 @@ namespace mir {
 
 namespace {
 
-/// Picture textures unused for this many paints are dropped.
+/// Picture textures unused for this many paints may be dropped, once the kept ones hold more
+/// than `kKeptBytes`: a level's pictures stay while it runs (an enemy's animation frames come
+/// round again), so they are drawn into textures once rather than each time they reappear.
 constexpr std::uint64_t kKeepPaints = 240;
+constexpr std::size_t kKeptBytes = std::size_t{96} << 20;
 /// The largest picture texture side; bigger pictures are not drawn.
 constexpr int kMaxSide = 4096;
+/// See-through fills of at least this many pixels are copied from a texture of their colour.
+constexpr int kFlatArea = 64 * 64;
 
 constexpr Colour kGold{0.93f, 0.73f, 0.22f};
 constexpr Colour kGoldLight{0.99f, 0.88f, 0.50f};
@@ -222,6 +227,7 @@ const SdlPainter::CachedPicture* SdlPainter::picture(const std::string& key, int
     kept.texture = make(top, bottom, solid);
     if (kept.texture == nullptr) return nullptr;
   }
+  kept.bytes = rowBytes * static_cast<std::size_t>(bottom - top);
   pictures_[wanted] = kept;
   return &pictures_[wanted];
 }
@@ -234,9 +240,43 @@ void SdlPainter::forget(CachedPicture& p) {
 
 void SdlPainter::fill(float x, float y, float w, float h, Colour colour) {
   const SDL_Color c = toSdl(colour);
-  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
   const SDL_Rect r{px(x), px(y), std::max(1, px(w)), std::max(1, px(h))};
+  // A large see-through fill (a dialog's panel) is copied from a texture of its colour: the
+  // renderer's blending copy is several times quicker than its blending fill, pixel by pixel.
+  if (fillCopies_ && c.a > 0 && c.a < 255 && r.w * r.h >= kFlatArea) {
+    if (SDL_Texture* t = flat(r.w, r.h, c)) {
+      SDL_RenderCopy(renderer_, t, nullptr, &r);
+      return;
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
   SDL_RenderFillRect(renderer_, &r);
+}
+
+SDL_Texture* SdlPainter::flat(int w, int h, SDL_Color c) {
+  if (w > kMaxSide || h > kMaxSide) return nullptr;
+  const std::uint32_t argb = (std::uint32_t{c.a} << 24) | (std::uint32_t{c.r} << 16) |
+                             (std::uint32_t{c.g} << 8) | std::uint32_t{c.b};
+  const std::string key =
+      "flat|" + std::to_string(argb) + "|" + std::to_string(w) + "x" + std::to_string(h);
+  if (auto it = pictures_.find(key); it != pictures_.end()) {
+    it->second.lastUsed = paintCount_;
+    return it->second.texture;
+  }
+  SDL_Texture* t =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (t == nullptr) return nullptr;
+  const std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
+                                          argb);
+  SDL_UpdateTexture(t, nullptr, pixels.data(), w * 4);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  CachedPicture kept;
+  kept.texture = t;
+  kept.lastUsed = paintCount_;
+  kept.rows = h;
+  kept.bytes = pixels.size() * 4u;
+  pictures_[key] = kept;
+  return t;
 }
 
 void SdlPainter::paintBackground(const DrawList& list, const DrawItem& item,
@@ -567,13 +607,20 @@ void SdlPainter::dropUnused() {
     }
   }
   if (paintCount_ % 60 != 0) return;
-  for (auto it = pictures_.begin(); it != pictures_.end();) {
-    if (it->second.lastUsed + kKeepPaints < paintCount_) {
-      forget(it->second);
-      it = pictures_.erase(it);
-    } else {
-      ++it;
-    }
+  std::size_t bytes = 0;
+  for (const auto& [key, p] : pictures_) bytes += p.bytes;
+  if (bytes <= kKeptBytes) return;
+  // The longest unused go first, until the rest fit.
+  std::vector<std::map<std::string, CachedPicture>::iterator> stale;
+  for (auto it = pictures_.begin(); it != pictures_.end(); ++it)
+    if (it->second.lastUsed + kKeepPaints < paintCount_) stale.push_back(it);
+  std::sort(stale.begin(), stale.end(),
+            [](const auto& a, const auto& b) { return a->second.lastUsed < b->second.lastUsed; });
+  for (auto it : stale) {
+    if (bytes <= kKeptBytes) break;
+    bytes -= it->second.bytes;
+    forget(it->second);
+    pictures_.erase(it);
   }
 }
 

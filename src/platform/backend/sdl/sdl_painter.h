@@ -36,6 +36,10 @@ class SdlPainter {
   /// empty, is a line of text in the top right corner (the frame counter).
   void paint(const DrawList& list, const std::string& overlay = {});
 
+  /// Whether large see-through fills are copied from kept textures of their colour (on unless
+  /// set; off draws them with the renderer's own fill, the reference for tests).
+  void setFillCopies(bool on) noexcept { fillCopies_ = on; }
+
   /// Picture textures kept now (for tests of the cache).
   [[nodiscard]] std::size_t pictureCount() const noexcept { return pictures_.size(); }
   /// Pictures drawn into textures so far (each a cache miss).
@@ -57,6 +61,7 @@ class SdlPainter {
     SDL_Texture* solidTexture = nullptr;  // a cropped picture's fully opaque lower rows
     int solidTop = 0;
     int solidRows = 0;
+    std::size_t bytes = 0;  // the pixels kept
   };
 
   TTF_Font* font(int pixels);
@@ -72,6 +77,8 @@ class SdlPainter {
   void paintTell(const DrawList& list, const DrawItem& item);
   void paintSwoosh(const DrawList& list, const DrawItem& item);
   void fill(float x, float y, float w, float h, Colour colour);
+  /// A kept texture of `w` x `h` pixels all of colour `c`; null when it cannot be made.
+  SDL_Texture* flat(int w, int h, SDL_Color c);
   /// The picture named `key` of `w` x `h` pixels, drawn by `draw` when not kept; null when it
   /// cannot be made. `white`: its white silhouette for hit flashes (kept as `key` + "#white").
   /// `crop`: only the rows that show something are kept.
@@ -85,6 +92,7 @@ class SdlPainter {
   std::filesystem::path fontPath_;
   bool ttfReady_ = false;
   bool fontMissing_ = false;
+  bool fillCopies_ = true;
   std::map<int, TTF_Font*> fonts_;
   std::map<TextKey, CachedText> texts_;
   std::map<std::string, CachedPicture> pictures_;
