@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "content/game_scenes.h"
 #include "content/play_session.h"
@@ -17,6 +19,7 @@
 #include "platform/backend/pose_memory.h"
 #include "platform/backend/sdl/render_probe.h"
 #include "platform/engine/engine.h"
+#include "play/killer.h"
 #include "play/player.h"
 
 namespace {
@@ -60,9 +63,18 @@ struct Level25 {
     const mir::Vec3 start = heroine->object().position();
     float bestX = start.x;
     int best = 0;
+    // She is kept alive all along (the zones that kill off while she is carried over the pits,
+    // her health topped up), so the frame is one of play and not the loss dialog over it.
+    std::vector<Killer*> killers = engine->findComponents<Killer>();
+    for (Killer* k : killers) k->setEnabled(false);
     for (float x = start.x; x < start.x + 400.0f; x += 6.0f) {
       heroine->object().setPosition({x, start.y + 3.0f, 0.0f});
-      for (int i = 0; i < 20; ++i) step();
+      for (int i = 0; i < 20; ++i) {
+        heroine->IncreaseHealthBy(1000);
+        step();
+      }
+      // Only views where she stands on the level's ground (not one from a pit she fell into).
+      if (heroine->object().position().y < start.y - 1.0f) continue;
       const int n = onScreen(mir::buildDrawList(*engine));
       if (n > best) {
         best = n;
@@ -70,8 +82,14 @@ struct Level25 {
       }
     }
     heroine->object().setPosition({bestX, start.y + 3.0f, 0.0f});
-    for (int i = 0; i < 40; ++i) step();
+    for (int i = 0; i < 40; ++i) {
+      heroine->IncreaseHealthBy(1000);
+      step();
+    }
+    for (Killer* k : killers) k->setEnabled(true);
+    inPlay = !heroine->dead;
   }
+  bool inPlay = false;
   void step() {
     backend->step();
     poses.observe(*engine);
@@ -91,13 +109,15 @@ Level25& level() {
 void BM_DrawLevel25(benchmark::State& state) {
   Level25& l = level();
   mir::RenderProbe probe(kWidth, kHeight);
-  if (!probe.ok() || !Player::Instance) {
-    state.SkipWithError("no software renderer or no level 25");
+  if (!probe.ok() || !Player::Instance || !l.inPlay) {
+    state.SkipWithError("no software renderer, or no level 25 in play");
     return;
   }
   const mir::DrawList sample = l.frame();
   // Warm the picture textures the view needs, as a running game has.
   for (int i = 0; i < 3; ++i) probe.paint(l.frame());
+  // MIRENDAL_BENCH_FRAME=file.bmp keeps a picture of the frame, to look at.
+  if (const char* shot = std::getenv("MIRENDAL_BENCH_FRAME")) probe.saveBmp(shot);
   bench::runPairedBlocks(
       state, [&] { probe.paint(l.frame()); }, [&] { probe.paintPlainQuads(sample); }, 10, totals,
       "frame_us");

@@ -61,6 +61,10 @@ void RenderProbe::paint(const DrawList& list) {
   SDL_RenderFlush(impl_->renderer);
 }
 
+bool RenderProbe::saveBmp(const std::filesystem::path& path) const {
+  return impl_->surface != nullptr && SDL_SaveBMP(impl_->surface, path.c_str()) == 0;
+}
+
 std::uint64_t RenderProbe::picturesDrawn() const noexcept {
   return ok() ? impl_->painter->picturesDrawn() : 0;
 }

@@ -22,6 +22,10 @@ constexpr std::size_t kKeptBytes = std::size_t{96} << 20;
 constexpr int kMaxSide = 4096;
 /// See-through fills of at least this many pixels are copied from a texture of their colour.
 constexpr int kFlatArea = 64 * 64;
+/// A background layer's see-through rows are classed in blocks of this many rows and columns
+/// (empty, opaque or mixed); a band is a row of blocks, its runs blocks of one class side by side.
+constexpr int kBandRows = 16;
+constexpr int kBandColumns = 32;
 
 constexpr Colour kGold{0.93f, 0.73f, 0.22f};
 constexpr Colour kGoldLight{0.99f, 0.88f, 0.50f};
@@ -81,7 +85,10 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, std::filesystem::path fontPath)
 }
 
 SdlPainter::~SdlPainter() {
-  for (auto& [key, text] : texts_) SDL_DestroyTexture(text.texture);
+  for (auto& [key, text] : texts_) {
+    SDL_DestroyTexture(text.texture);
+    if (text.shadowed != nullptr) SDL_DestroyTexture(text.shadowed);
+  }
   for (auto& [key, p] : pictures_) forget(p);
   for (auto& [size, f] : fonts_) TTF_CloseFont(f);
   if (ttfReady_) TTF_Quit();
@@ -121,6 +128,20 @@ void SdlPainter::paintText(const DrawItem& item) {
     cached.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     cached.w = surface->w;
     cached.h = surface->h;
+    cached.colour = c;
+    // The letters' coverage, kept for putting the text and its shadow in one texture.
+    if (surface->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(surface) == 0) {
+      cached.alpha.resize(static_cast<std::size_t>(surface->w) *
+                          static_cast<std::size_t>(surface->h));
+      for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x)
+          cached.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->w) +
+                       static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(row[x] >> 24);
+      }
+      SDL_UnlockSurface(surface);
+    }
     SDL_FreeSurface(surface);
     if (cached.texture == nullptr) return;
     SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
@@ -136,6 +157,15 @@ void SdlPainter::paintText(const DrawItem& item) {
   const float lum = 0.3f * item.colour.r + 0.59f * item.colour.g + 0.11f * item.colour.b;
   if (lum > 0.45f) {
     const int d = std::max(1, pixels / 18);
+    // An opaque text is copied with its shadow in one texture, made once: one blended copy
+    // instead of two tinted ones.
+    if (quick_ && channel(item.colour.a) == 255) {
+      if (SDL_Texture* both = shadowedText(it->second, d)) {
+        const SDL_Rect whole{to.x, to.y, to.w + d, to.h + d};
+        SDL_RenderCopy(renderer_, both, nullptr, &whole);
+        return;
+      }
+    }
     const SDL_Rect shadow{to.x + d, to.y + d, to.w, to.h};
     SDL_SetTextureColorMod(t, 20, 12, 6);
     SDL_SetTextureAlphaMod(t, channel(item.colour.a * 0.6f));
@@ -146,10 +176,60 @@ void SdlPainter::paintText(const DrawItem& item) {
   SDL_RenderCopy(renderer_, t, nullptr, &to);
 }
 
+SDL_Texture* SdlPainter::shadowedText(CachedText& text, int drop) {
+  if (text.shadowed != nullptr && text.shadowDrop == drop) return text.shadowed;
+  if (text.shadowed != nullptr) SDL_DestroyTexture(text.shadowed);
+  text.shadowed = nullptr;
+  const int w = text.w;
+  const int h = text.h;
+  if (text.alpha.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+    return nullptr;
+  // The shadow is the letters tinted dark at 60% (as the two-copy way tints their texture), and
+  // the letters lie over it: one picture, its colours not premultiplied, as SDL blends them.
+  const SDL_Color c = text.colour;
+  const Uint8 shadowAlpha = channel(0.6f);
+  const float shadow[3] = {static_cast<float>(c.r * 20 / 255), static_cast<float>(c.g * 12 / 255),
+                           static_cast<float>(c.b * 6 / 255)};
+  const float letter[3] = {static_cast<float>(c.r), static_cast<float>(c.g),
+                           static_cast<float>(c.b)};
+  const int ow = w + drop;
+  const int oh = h + drop;
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(ow) * static_cast<std::size_t>(oh), 0u);
+  auto alphaAt = [&](int x, int y) -> float {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0.0f;
+    return static_cast<float>(text.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                         static_cast<std::size_t>(x)]) /
+           255.0f;
+  };
+  for (int y = 0; y < oh; ++y)
+    for (int x = 0; x < ow; ++x) {
+      const float at = alphaAt(x, y);
+      const float as = alphaAt(x - drop, y - drop) * static_cast<float>(shadowAlpha) / 255.0f;
+      const float a = at + as * (1.0f - at);
+      if (a <= 0.0f) continue;
+      std::uint32_t px = static_cast<std::uint32_t>(std::lround(a * 255.0f)) << 24;
+      for (int k = 0; k < 3; ++k) {
+        const float v = (letter[k] * at + shadow[k] * as * (1.0f - at)) / a;
+        px |= static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L)) << (16 - 8 * k);
+      }
+      out[static_cast<std::size_t>(y) * static_cast<std::size_t>(ow) +
+          static_cast<std::size_t>(x)] = px;
+    }
+  SDL_Texture* t =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, ow, oh);
+  if (t == nullptr) return nullptr;
+  SDL_UpdateTexture(t, nullptr, out.data(), ow * 4);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  text.shadowed = t;
+  text.shadowDrop = drop;
+  return t;
+}
+
 const SdlPainter::CachedPicture* SdlPainter::picture(const std::string& key, int w, int h,
                                                      bool opaque,
                                                      const std::function<void(art::Canvas&)>& draw,
-                                                     int supersample, bool white, bool crop) {
+                                                     int supersample, bool white, bool crop,
+                                                     bool banded) {
   if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return nullptr;
   const std::string wanted = white ? key + "#white" : key;
   if (auto it = pictures_.find(wanted); it != pictures_.end()) {
@@ -177,7 +257,9 @@ const SdlPainter::CachedPicture* SdlPainter::picture(const std::string& key, int
     while (top < bottom && rowClear(top)) ++top;
     while (bottom > top && rowClear(bottom - 1)) --bottom;
     if (top == bottom) {
-      pictures_[wanted] = {nullptr, paintCount_, 0, 0};
+      CachedPicture nothing;
+      nothing.lastUsed = paintCount_;
+      pictures_[wanted] = nothing;
       return &pictures_[wanted];
     }
   }
@@ -222,12 +304,48 @@ const SdlPainter::CachedPicture* SdlPainter::picture(const std::string& key, int
     kept.solidTop = solidFrom;
     kept.solidRows = bottom - solidFrom;
     kept.solidTexture = make(solidFrom, bottom, true);
+    if (banded) {
+      // Each block of the see-through rows is empty, opaque or mixed; a band keeps the runs of
+      // its blocks that show something, neighbours of one class joined.
+      enum class Cover { Empty, Opaque, Mixed };
+      auto cover = [&](int y0, int y1, int x0, int x1) {
+        bool any = false;
+        bool all = true;
+        for (int y = y0; y < y1; ++y)
+          for (int x = x0; x < x1; ++x) {
+            const std::uint8_t a = pixels[static_cast<std::size_t>(y) * rowBytes +
+                                          static_cast<std::size_t>(x) * 4u + 3u];
+            any = any || a != 0;
+            all = all && a == 255;
+          }
+        return !any ? Cover::Empty : all ? Cover::Opaque : Cover::Mixed;
+      };
+      for (int y0 = top; y0 < solidFrom; y0 += kBandRows) {
+        Band band;
+        band.y0 = y0;
+        band.y1 = std::min(solidFrom, y0 + kBandRows);
+        for (int x0 = 0; x0 < w; x0 += kBandColumns) {
+          const int x1 = std::min(w, x0 + kBandColumns);
+          const Cover k = cover(band.y0, band.y1, x0, x1);
+          if (k == Cover::Empty) continue;
+          const bool opaqueRun = k == Cover::Opaque;
+          if (!band.runs.empty() && band.runs.back().x1 == x0 && band.runs.back().opaque == opaqueRun)
+            band.runs.back().x1 = x1;
+          else
+            band.runs.push_back({x0, x1, opaqueRun});
+        }
+        kept.bands.push_back(std::move(band));
+      }
+      kept.opaqueTexture = make(top, solidFrom, true);
+      if (kept.opaqueTexture == nullptr) kept.bands.clear();
+    }
   } else {
     kept.rows = bottom - top;
     kept.texture = make(top, bottom, solid);
     if (kept.texture == nullptr) return nullptr;
   }
   kept.bytes = rowBytes * static_cast<std::size_t>(bottom - top);
+  if (kept.opaqueTexture != nullptr) kept.bytes += rowBytes * static_cast<std::size_t>(kept.rows);
   pictures_[wanted] = kept;
   return &pictures_[wanted];
 }
@@ -235,7 +353,9 @@ const SdlPainter::CachedPicture* SdlPainter::picture(const std::string& key, int
 void SdlPainter::forget(CachedPicture& p) {
   if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
   if (p.solidTexture != nullptr) SDL_DestroyTexture(p.solidTexture);
-  p.texture = p.solidTexture = nullptr;
+  if (p.opaqueTexture != nullptr) SDL_DestroyTexture(p.opaqueTexture);
+  p.texture = p.solidTexture = p.opaqueTexture = nullptr;
+  p.bands.clear();
 }
 
 void SdlPainter::fill(float x, float y, float w, float h, Colour colour) {
@@ -243,13 +363,24 @@ void SdlPainter::fill(float x, float y, float w, float h, Colour colour) {
   const SDL_Rect r{px(x), px(y), std::max(1, px(w)), std::max(1, px(h))};
   // A large see-through fill (a dialog's panel) is copied from a texture of its colour: the
   // renderer's blending copy is several times quicker than its blending fill, pixel by pixel.
-  if (fillCopies_ && c.a > 0 && c.a < 255 && r.w * r.h >= kFlatArea) {
+  if (quick_ && c.a > 0 && c.a < 255 && r.w * r.h >= kFlatArea) {
     if (SDL_Texture* t = flat(r.w, r.h, c)) {
       SDL_RenderCopy(renderer_, t, nullptr, &r);
       return;
     }
   }
+  fillRect(r, c);
+}
+
+void SdlPainter::fillRect(const SDL_Rect& r, SDL_Color c) {
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  // An opaque fill gives the blended fill's pixels; unblended, the renderer sets them in rows.
+  if (quick_ && c.a == 255) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRect(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    return;
+  }
   SDL_RenderFillRect(renderer_, &r);
 }
 
@@ -305,36 +436,80 @@ void SdlPainter::paintBackground(const DrawList& list, const DrawItem& item,
         [&](art::Canvas& c) {
           art::drawBackground(c, kind, layer, static_cast<float>(sw), static_cast<float>(sh));
         },
-        2, false, layer > 0);
+        2, false, layer > 0, layer > 0);
   }
   int skyBottom = cy1;
   for (int layer = 1; layer < art::kBackgroundLayers; ++layer)
     if (layers[layer] != nullptr && layers[layer]->solidTexture != nullptr &&
         layers[layer]->solidTop + layers[layer]->solidRows >= sh)
       skyBottom = std::min(skyBottom, layers[layer]->solidTop);
-  auto copy = [&](SDL_Texture* t, int top, int rows, int from, int to, float parallax) {
-    const int y0 = std::max(from, top);
-    const int y1 = std::min(to, top + rows);
-    if (t == nullptr || y0 >= y1) return;
+  // Where a layer's texture column 0 lies on the screen (left of the screen or at its edge):
+  // the layer repeats across from there, every screen width.
+  auto offsetOf = [&](float parallax) {
     const float travel = list.view.x * list.pixelsPerUnit * parallax * list.parallax;
     int offset = -static_cast<int>(std::lround(std::fmod(travel, static_cast<float>(sw))));
     if (offset > 0) offset -= sw;
-    for (int x = offset; x < cx1; x += sw) {
-      const int a = std::max(x, cx0);
-      const int b = std::min(x + sw, cx1);
+    return offset;
+  };
+  // Screen rows `from`..`to` and columns `left`..`right` of a layer whose texture `t` holds its
+  // rows from `top` on, `rows` of them.
+  auto copy = [&](SDL_Texture* t, int top, int rows, int from, int to, int offset, int left,
+                  int right) {
+    const int y0 = std::max(from, top);
+    const int y1 = std::min(to, top + rows);
+    left = std::max(left, cx0);
+    right = std::min(right, cx1);
+    if (t == nullptr || y0 >= y1 || left >= right) return;
+    for (int x = offset; x < right; x += sw) {
+      const int a = std::max(x, left);
+      const int b = std::min(x + sw, right);
       if (a >= b) continue;
       const SDL_Rect src{a - x, y0 - top, b - a, y1 - y0};
       const SDL_Rect dst{a, y0, b - a, y1 - y0};
       SDL_RenderCopy(renderer_, t, &src, &dst);
     }
   };
-  for (int layer = 0; layer < art::kBackgroundLayers; ++layer) {
-    const CachedPicture* p = layers[layer];
-    if (p == nullptr) continue;
-    const float parallax = art::parallaxOf(layer);
-    copy(p->texture, p->top, p->rows, cy0, layer == 0 ? skyBottom : cy1, parallax);
-    copy(p->solidTexture, p->solidTop, p->solidRows, cy0, cy1, parallax);
+  const CachedPicture* near = layers[art::kBackgroundLayers - 1];
+  const bool banded = quick_ && art::kBackgroundLayers == 2 && near != nullptr &&
+                      !near->bands.empty() && layers[0] != nullptr;
+  if (!banded) {
+    for (int layer = 0; layer < art::kBackgroundLayers; ++layer) {
+      const CachedPicture* p = layers[layer];
+      if (p == nullptr) continue;
+      const int offset = offsetOf(art::parallaxOf(layer));
+      copy(p->texture, p->top, p->rows, cy0, layer == 0 ? skyBottom : cy1, offset, cx0, cx1);
+      copy(p->solidTexture, p->solidTop, p->solidRows, cy0, cy1, offset, cx0, cx1);
+    }
+    return;
   }
+  // In bands: the sky everywhere but under the near land's opaque runs, then the near land's
+  // runs over it, opaque ones copied without blending.
+  const CachedPicture& sky = *layers[0];
+  const int skyOffset = offsetOf(art::parallaxOf(0));
+  const int nearOffset = offsetOf(art::parallaxOf(1));
+  copy(sky.texture, sky.top, sky.rows, cy0, std::min(skyBottom, near->top), skyOffset, cx0, cx1);
+  std::vector<std::pair<int, int>>& covered = spans_;
+  for (const Band& band : near->bands) {
+    covered.clear();
+    for (int x = nearOffset; x < cx1; x += sw)
+      for (const Run& run : band.runs)
+        if (run.opaque) covered.emplace_back(x + run.x0, x + run.x1);
+    int from = cx0;
+    for (const auto& [a, b] : covered) {
+      copy(sky.texture, sky.top, sky.rows, band.y0, std::min(band.y1, skyBottom), skyOffset, from,
+           a);
+      from = std::max(from, b);
+    }
+    copy(sky.texture, sky.top, sky.rows, band.y0, std::min(band.y1, skyBottom), skyOffset, from,
+         cx1);
+    for (int x = nearOffset; x < cx1; x += sw)
+      for (const Run& run : band.runs)
+        copy(run.opaque ? near->opaqueTexture : near->texture, near->top, near->rows, band.y0,
+             std::min(band.y1, cy1), x, x + run.x0, x + run.x1);
+  }
+  copy(sky.texture, sky.top, sky.rows, std::max(cy0, near->top + near->rows), skyBottom, skyOffset,
+       cx0, cx1);
+  copy(near->solidTexture, near->solidTop, near->solidRows, cy0, cy1, nearOffset, cx0, cx1);
 }
 
 void SdlPainter::paintMeter(const DrawItem& item) {
@@ -601,6 +776,7 @@ void SdlPainter::dropUnused() {
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (it->second.lastUsed + 1 < paintCount_) {
       SDL_DestroyTexture(it->second.texture);
+      if (it->second.shadowed != nullptr) SDL_DestroyTexture(it->second.shadowed);
       it = texts_.erase(it);
     } else {
       ++it;
@@ -674,7 +850,9 @@ void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
       case DrawItem::Kind::Fill: {
         const SDL_FRect r = toSdl(item.rect);
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        if (quick_ && c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_RenderFillRectF(renderer_, &r);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         break;
       }
       case DrawItem::Kind::Outline: {
