@@ -1,6 +1,8 @@
-// The painter's quicker ways of drawing (see-through fills copied from kept textures) give the
-// pixels of its plain way: a frame of a paused level of each map, painted both ways on the
-// software renderer, differs by a rounding step at most.
+// The painter's quicker ways of drawing (see-through fills copied from kept textures, opaque
+// fills unblended, a text and its shadow as one texture, the background's see-through layer in
+// bands) give the pixels of its plain way: a frame of a level of each map, in play and paused,
+// painted both ways on the software renderer, differs by 4 levels of 255 at most (a text
+// put over its shadow once rounds once where the two copies round twice).
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -64,7 +66,12 @@ int largestChannelDifference(const std::vector<std::uint32_t>& a,
   return most;
 }
 
-class QuickPaint : public ::testing::TestWithParam<int> {};
+struct Case {
+  int level;
+  bool paused;
+};
+
+class QuickPaint : public ::testing::TestWithParam<Case> {};
 
 TEST_P(QuickPaint, AFrameOfTheLevelHasThePixelsOfThePlainWay) {
   test::resetGameInstances();
@@ -75,11 +82,11 @@ TEST_P(QuickPaint, AFrameOfTheLevelHasThePixelsOfThePlainWay) {
   backend.setScreenSize({static_cast<float>(kWidth), static_cast<float>(kHeight)});
   content::PlaySession session(*engine, backend);
   ASSERT_TRUE(session.reachMenu());
-  ASSERT_TRUE(session.enterLevel(GetParam()));
+  ASSERT_TRUE(session.enterLevel(GetParam().level));
   mir::PoseMemory poses;
-  // A while into the level, then paused: the pause screen lies over the level see-through.
+  // A while into the level; paused, the pause screen lies over the level see-through.
   for (int i = 0; i < 120; ++i) {
-    if (i == 100) backend.clickButton(content::controlButton("pause"));
+    if (i == 100 && GetParam().paused) backend.clickButton(content::controlButton("pause"));
     session.step();
     poses.observe(*engine);
   }
@@ -90,16 +97,20 @@ TEST_P(QuickPaint, AFrameOfTheLevelHasThePixelsOfThePlainWay) {
   Canvas plain;
   Canvas quick;
   ASSERT_TRUE(plain.painter && quick.painter) << SDL_GetError();
-  plain.painter->setFillCopies(false);
+  plain.painter->setQuickWays(false);
   const std::vector<std::uint32_t> reference = plain.paint(list);
   const std::vector<std::uint32_t> shown = quick.paint(list);
-  EXPECT_LE(largestChannelDifference(reference, shown), 2);
-  // The pause screen's panel is see-through: the quick way did take its part.
-  EXPECT_GT(quick.painter->pictureCount(), plain.painter->pictureCount());
+  EXPECT_LE(largestChannelDifference(reference, shown), 4);
+  // Paused, the pause screen's see-through panel was copied from a kept texture of its colour.
+  if (GetParam().paused) {
+    EXPECT_GT(quick.painter->pictureCount(), plain.painter->pictureCount());
+  }
   test::resetGameInstances();
 }
 
 // Levels of the first map, of the second and the last.
-INSTANTIATE_TEST_SUITE_P(Maps, QuickPaint, ::testing::Values(1, 13, 25));
+INSTANTIATE_TEST_SUITE_P(Maps, QuickPaint,
+                         ::testing::Values(Case{1, false}, Case{1, true}, Case{13, false},
+                                           Case{13, true}, Case{25, false}, Case{25, true}));
 
 }  // namespace
