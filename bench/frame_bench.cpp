@@ -221,6 +221,16 @@ int main(int argc, char** argv) {
   for (const Frame& f : frames) totals.push_back(f.total());
   const Spread t = spread(totals);
   std::printf("frame p99/median: %.2f\n", t.median > 0.0 ? t.p99 / t.median : 0.0);
+  // The local save is synchronous (it returns once the record is on the disk); the frames
+  // without one show what the rest of the game makes of the worst frames.
+  std::vector<double> unsaved;
+  for (const Frame& f : frames)
+    if (f.saves == 0) unsaved.push_back(f.total());
+  const Spread u = spread(unsaved);
+  std::printf("  %-28s median %7.3f ms   p99 %7.3f ms   worst %7.3f ms\n",
+              "frames without a save", u.median, u.p99, u.worst);
+  std::printf("frame p99/median without the frames that save: %.2f\n",
+              u.median > 0.0 ? u.p99 / u.median : 0.0);
   // The worst frames and what ran in them.
   auto worst = [](const char* title, auto key) {
     std::vector<std::size_t> order(frames.size());
