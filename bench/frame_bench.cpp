@@ -227,8 +227,8 @@ int main(int argc, char** argv) {
   for (const Frame& f : frames)
     if (f.saves == 0) unsaved.push_back(f.total());
   const Spread u = spread(unsaved);
-  std::printf("  %-28s median %7.3f ms   p99 %7.3f ms   worst %7.3f ms\n",
-              "frames without a save", u.median, u.p99, u.worst);
+  std::printf("  %-28s median %7.3f ms   p99 %7.3f ms   worst %7.3f ms\n", "frames without a save",
+              u.median, u.p99, u.worst);
   std::printf("frame p99/median without the frames that save: %.2f\n",
               u.median > 0.0 ? u.p99 / u.median : 0.0);
   // The worst frames and what ran in them.

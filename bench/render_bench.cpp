@@ -155,10 +155,9 @@ BENCHMARK(BM_DrawList25)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status =
-      bench::runAndPrintRatio(argc, argv, totals, "level 25 frame (draw list and pictures)",
-                              "the same number of plain SDL quads",
-                              "render ratio (game frame / plain quads)");
+  const int status = bench::runAndPrintRatio(
+      argc, argv, totals, "level 25 frame (draw list and pictures)",
+      "the same number of plain SDL quads", "render ratio (game frame / plain quads)");
   if (status != 0 || plainWayTotals.baselineSeconds <= 0.0) return status;
   std::printf("render ratio, painted the plain way (game frame / plain quads): %.2f\n",
               plainWayTotals.subjectSeconds / plainWayTotals.baselineSeconds);

@@ -17,6 +17,7 @@
 
 #include "app/bar_chart.h"
 #include "app/commands.h"
+#include "app/data_folder.h"
 #include "app/options.h"
 #include "bot/bot_run.h"
 #include "bot/campaign.h"
@@ -115,10 +116,10 @@ bool drawRunReport(const bot::RunReport& run, const std::filesystem::path& png,
 }
 
 /// One run of the levels (or the campaign) from `folder`; false with `error` set when the run
-/// could not be set up.
+/// could not be set up. `unsaved` says when the run's progress did not reach the save file.
 bool playOnce(const BotOptions& o, const std::vector<int>& levels,
               const std::filesystem::path& folder, bool temporary, bot::RunReport& run,
-              std::vector<bot::Purchase>& purchases, std::string& error) {
+              std::vector<bot::Purchase>& purchases, std::string& error, std::string& unsaved) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (o.tier != 0) {
@@ -148,6 +149,8 @@ bool playOnce(const BotOptions& o, const std::vector<int>& levels,
   };
   run = o.campaign ? bot::playCampaign(engine, {}, progress, &purchases)
                    : bot::playLevels(engine, levels, {}, progress);
+  engine.quit();  // the quit save, if the run did not end with it
+  unsaved = unsavedProgressLine(engine);
   return true;
 }
 
@@ -162,6 +165,7 @@ int runBot(const BotOptions& o) {
   for (int l = first; l <= last; ++l) levels.push_back(l);
 
   bool allWon = true;
+  bool progressLost = false;
   std::string json = o.repeat > 1 ? "[\n" : "";
   for (int k = 1; k <= o.repeat; ++k) {
     // Every repetition starts from what it was given: a new temporary folder, or a folder of
@@ -181,7 +185,12 @@ int runBot(const BotOptions& o) {
     bot::RunReport run;
     std::vector<bot::Purchase> purchases;
     std::string error;
-    const bool played = playOnce(o, levels, folder, temporary, run, purchases, error);
+    // A folder given is checked the way `play` checks it, before anything is played.
+    if (!temporary && !checkDataFolder(folder, error)) return usageError(error);
+    std::unique_ptr<DataFolderLock> lock;
+    if (!temporary && !(lock = DataFolderLock::take(folder, error))) return usageError(error);
+    std::string unsaved;
+    const bool played = playOnce(o, levels, folder, temporary, run, purchases, error, unsaved);
     std::error_code ec;
     if (temporary) std::filesystem::remove_all(folder, ec);
     if (!played) {
@@ -189,6 +198,10 @@ int runBot(const BotOptions& o) {
       return 2;
     }
     allWon = allWon && run.allWon();
+    if (!unsaved.empty()) {
+      std::cerr << "mirendal bot: " << unsaved << "\n";
+      progressLost = true;
+    }
 
     if (o.json) {
       json += bot::reportJson(run, purchases);
@@ -217,7 +230,7 @@ int runBot(const BotOptions& o) {
     }
   }
   if (o.json) std::cout << json << "\n";
-  return allWon ? 0 : 1;
+  return allWon && !progressLost ? 0 : 1;
 }
 
 Command addBotCommand(CLI::App& app) {
@@ -250,7 +263,7 @@ Command addBotCommand(CLI::App& app) {
   bot->add_option("--report", o.reportPng,
                   "also draw the run into this PNG file: game seconds, deaths and coins of "
                   "every level (the last repetition's)")
-      ->check(pathName());
+      ->check(outputFile());
   bot->add_option("--repeat", o.repeat,
                   "play the run N times in one process, each from its own fresh data folder "
                   "(under --data-dir: DIR/repetition-K), with the resident memory after each "

@@ -4,7 +4,12 @@
 // played or saved.
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+namespace mir {
+class Engine;
+}
 
 namespace mir::app {
 
@@ -18,5 +23,32 @@ bool checkDataFolder(const std::filesystem::path& folder, std::string& error);
 /// The game's own readers fall back on defaults for a bad setting, but a run started by hand
 /// with a broken installation is stopped before it plays on the defaults unnoticed.
 bool checkContentFolder(std::string& error);
+
+/// The advisory lock on a data folder's lock file (mirendal.lock), held while the object lives,
+/// so two games never share one folder's save. The kernel releases it when the process ends,
+/// however it ends, so a killed game leaves nothing to clean up.
+class DataFolderLock {
+ public:
+  /// Takes the lock of `folder`, making the folder if it is missing. Null, with `error` saying
+  /// why, when another game holds it or it cannot be taken.
+  [[nodiscard]] static std::unique_ptr<DataFolderLock> take(const std::filesystem::path& folder,
+                                                            std::string& error);
+  /// True when some process holds the lock of `folder` now.
+  [[nodiscard]] static bool held(const std::filesystem::path& folder);
+  /// The lock file of `folder`.
+  [[nodiscard]] static std::filesystem::path lockFile(const std::filesystem::path& folder);
+  ~DataFolderLock();
+  DataFolderLock(const DataFolderLock&) = delete;
+  DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+ private:
+  explicit DataFolderLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+/// The line that ends a run of `engine` whose progress did not reach the save file (its last
+/// save failed, or the save file was kept as it was and nothing was saved over it); empty when
+/// the progress is saved or nothing was saved.
+[[nodiscard]] std::string unsavedProgressLine(const Engine& engine);
 
 }  // namespace mir::app

@@ -118,9 +118,10 @@ int runGenerate(const LevelsOptions& options) {
     std::cout << text;
     return 0;
   }
-  if (!level::writeTextFile(out, text)) {
-    std::cerr << "mirendal levels generate: cannot write " << out << "\n";
-    return 2;
+  std::string error;
+  if (!level::writeTextFile(out, text, error)) {
+    std::cerr << "mirendal levels generate: " << error << "\n";
+    return 1;
   }
   return 0;
 }
@@ -439,7 +440,7 @@ Command addLevelsCommand(CLI::App& app) {
       levels->add_subcommand("generate", "a fresh layout record for level L (stdout or file F)");
   levelNumber(generate, 1)->required();
   generate->add_option("--seed", o.seed, "the seed of the record")->required()->check(seedNumber());
-  generate->add_option("--out", o.out, "write the record to F")->check(pathName());
+  generate->add_option("--out", o.out, "write the record to F")->check(outputFile());
 
   CLI::App* rebuild =
       levels->add_subcommand("rebuild", "build level L from its record and list every piece");
@@ -457,7 +458,7 @@ Command addLevelsCommand(CLI::App& app) {
   show->add_option("--dir", o.dir, "the records folder (default data/levels)")->check(pathName());
   show->add_option("--png", o.png,
                    "draw the whole level in the game's pictures into one long PNG file instead")
-      ->check(pathName());
+      ->check(outputFile());
 
   return {levels, [=] {
             if (params->parsed()) return runParams(*options);

@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/options.h"
 #include "platform/backend/replay.h"
+#include "platform/codec/utf8.h"
 
 namespace {
 
@@ -44,9 +45,10 @@ std::string describe(const CLI::ParseError& e) {
 
 // Extra arguments nothing took: an unknown option or a word out of place.
 std::string describeExtra(const CLI::App& reached, const std::string& extra) {
-  if (!extra.empty() && extra[0] == '-') return "unknown option '" + extra + "'";
-  if (!reached.get_subcommands({}).empty()) return "unknown tool '" + extra + "'";
-  return "unexpected argument '" + extra + "'";
+  const std::string quoted = mir::printableExcerpt(extra);
+  if (!extra.empty() && extra[0] == '-') return "unknown option '" + quoted + "'";
+  if (!reached.get_subcommands({}).empty()) return "unknown tool '" + quoted + "'";
+  return "unexpected argument '" + quoted + "'";
 }
 
 void allowExtras(CLI::App& app) {
@@ -85,14 +87,16 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     const std::string name = commandName(*deepestParsed(app));
-    std::cerr << name << ": " << describe(e) << " (see " << name << " --help)\n";
+    std::cerr << name << ": " << mir::printableExcerpt(describe(e), 400) << " (see " << name
+              << " --help)\n";
     return 2;
   }
   const CLI::App& reached = *deepestParsed(app);
   const std::vector<std::string> extras = app.remaining(true);
   if (&reached == &app) {
     if (!extras.empty() && extras.front() != "help") {
-      std::cerr << "mirendal: unknown command '" << extras.front() << "'\n" << app.help();
+      std::cerr << "mirendal: unknown command '" << mir::printableExcerpt(extras.front()) << "'\n"
+                << app.help();
       return 2;
     }
     if (extras.empty()) {

@@ -3,14 +3,19 @@
 // it, from the applications menu and for links of the game's URL scheme.
 
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/commands.h"
+#include "app/data_folder.h"
 #include "app/options.h"
 #include "platform/clients/link_handover.h"
 #include "platform/engine/files.h"
@@ -62,6 +67,12 @@ int runOpen(const OpenOptions& options) {
     std::cerr << "mirendal open: handed the link to the running game\n";
     return 0;
   }
+  // A game that takes no links (a headless run) holds the folder: a second is not started.
+  if (DataFolderLock::held(folder)) {
+    std::cerr << "mirendal open: a game runs on the data folder " << folder.string()
+              << " but takes no links; the link is not handed over\n";
+    return 2;
+  }
   // No game runs: start one with the link (without a shell; the link is one argument).
   std::vector<std::string> words = {"mirendal", "play", "--open-link", options.url};
   if (!options.dataDir.empty()) {
@@ -75,6 +86,22 @@ int runOpen(const OpenOptions& options) {
   if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) {
     std::cerr << "mirendal open: cannot start the game\n";
     return 1;
+  }
+  // The game is under way once it holds its data folder; one that ends first (a data folder
+  // it cannot use, a broken installation) has said why, and its exit code is passed on.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) {
+      const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      if (code == 0) break;
+      std::cerr << "mirendal open: the game started with the link ended with exit " << code << "\n";
+      return code;
+    }
+    if (ended < 0 && errno != EINTR) break;
+    if (DataFolderLock::held(folder)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   std::cerr << "mirendal open: started the game with the link\n";
   return 0;

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/engine/files.h"
+
 namespace mir::app {
 
 bool parseWhole(const std::string& text, long long& out) {
@@ -63,6 +65,18 @@ CLI::Validator pathName() {
         return text.empty() ? std::string("wants a file or folder name") : std::string();
       },
       "PATH");
+}
+
+CLI::Validator outputFile() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (text.empty()) return "wants a file name";
+        std::string error;
+        if (!checkOutputFile(text, error))
+          return text + " " + error + ": write only to a regular file or a new name";
+        return {};
+      },
+      "FILE");
 }
 
 }  // namespace mir::app

@@ -17,6 +17,9 @@ CLI::Validator seedNumber();
 CLI::Validator secondsUpTo(double max);
 /// A file or folder name: not empty.
 CLI::Validator pathName();
+/// A file the command writes: a regular file or a new name in an existing folder, never a
+/// folder, a device or a pipe (see mir::checkOutputFile).
+CLI::Validator outputFile();
 
 /// Parses `text` as a whole decimal number (no sign for unsigned, nothing after it).
 bool parseWhole(const std::string& text, long long& out);

@@ -21,8 +21,10 @@
 #include "platform/clients/local_push.h"
 #include "platform/clients/service_clients.h"
 #include "platform/clients/services_setting.h"
+#include "platform/codec/utf8.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
+#include "platform/engine/log_file.h"
 #include "progress/save_data.h"
 
 namespace mir::app {
@@ -80,6 +82,7 @@ struct PlayOptions {
   bool disableSound = false;
   bool disableMusic = false;
   bool showFps = false;
+  bool verbose = false;
   std::string recordDemo;
   std::string playDemo;
 };
@@ -220,6 +223,14 @@ SdlWindowConfig windowConfig(const Engine& engine, const PlayOptions& options) {
   return config;
 }
 
+// A screenshot is drawn at the size --geometry gives (1280x720 without it).
+void screenshotSize(HeadlessBackend& backend, const PlayOptions& options) {
+  int w = 0;
+  int h = 0;
+  if (parseGeometry(options.geometry, w, h))
+    backend.setScreenSize({static_cast<float>(w), static_cast<float>(h)});
+}
+
 // Writes the picture of the engine's frame; 0, or 1 when it cannot be written.
 int writeScreenshot(Engine& engine, const PlayOptions& options, const DrawOptions& draw) {
   std::string error;
@@ -240,6 +251,7 @@ int runMenuScreenshot(Engine& engine, const PlayOptions& options) {
   std::string error;
   if (!loadScript(options, limits, script, error)) return usageError(error);
   HeadlessBackend backend(engine);
+  screenshotSize(backend, options);
   content::PlaySession session(engine, backend);
   if (!session.reachMenu()) {
     std::cerr << "mirendal play: the menu scene did not come up\n";
@@ -259,6 +271,7 @@ int runScriptedLevelScreenshot(Engine& engine, const PlayOptions& options) {
   std::string error;
   if (!loadScript(options, limits, script, error)) return usageError(error);
   HeadlessBackend backend(engine);
+  screenshotSize(backend, options);
   content::PlaySession session(engine, backend);
   const int level = options.level >= 0 ? options.level : kDemoLevel;
   if (!session.reachMenu() || !session.enterLevel(level)) {
@@ -272,7 +285,7 @@ int runScriptedLevelScreenshot(Engine& engine, const PlayOptions& options) {
     while (next < script.size() && script[next].time <= session.levelSeconds() + 1e-9)
       if (!session.apply(script[next++]))
         std::cerr << "mirendal play: no button for the scripted action '"
-                  << script[next - 1].control << "'\n";
+                  << printableExcerpt(script[next - 1].control) << "'\n";
     const bool goOn = session.step();
     poses.observe(engine);
     if (!goOn) break;
@@ -287,6 +300,7 @@ int runScreenshot(Engine& engine, const PlayOptions& options) {
   if (options.menu) return runMenuScreenshot(engine, options);
   if (!options.inputs.empty()) return runScriptedLevelScreenshot(engine, options);
   HeadlessBackend backend(engine);
+  screenshotSize(backend, options);
   startFirstScene(backend);
   enterLevelIfAsked(backend, options);
   // The poses of the pictures follow the triggers of every frame, as in the window.
@@ -306,6 +320,14 @@ int runScreenshot(Engine& engine, const PlayOptions& options) {
   draw.poses = &poses;
   draw.hideTouchControls = true;
   return writeScreenshot(engine, options, draw);
+}
+
+// The game's log in the data folder; on stderr its warnings and errors, or all with --verbose.
+void keepLog(Engine& engine, const PlayOptions& options) {
+  LogRoute route;
+  route.folder = engine.dataFolder();
+  route.verbose = options.verbose;
+  routeLog(engine.log(), route);
 }
 
 // The online-service clients of the run: the settings file's choice, or --services.
@@ -330,8 +352,10 @@ void installServices(Engine& engine, const PlayOptions& options) {
 std::unique_ptr<LinkHandover> listenForLinks(Engine& engine) {
   auto* links = dynamic_cast<LocalDeepLinks*>(ServiceClients::of(engine).deepLinks.get());
   if (links == nullptr || engine.dataFolder().empty()) return nullptr;
-  return std::make_unique<LinkHandover>(LinkHandover::socketPath(engine.dataFolder()), "mirendal",
-                                        [links](const std::string& url) { links->receive(url); });
+  return std::make_unique<LinkHandover>(
+      LinkHandover::socketPath(engine.dataFolder()), "mirendal",
+      [links](const std::string& url) { links->receive(url); },
+      [&log = engine.log()](const std::string& line) { log.write(line); });
 }
 
 // "local" or an http(s) server address.
@@ -345,41 +369,9 @@ CLI::Validator servicesChoice() {
       "local|URL");
 }
 
-int runPlay(const PlayOptions& options) {
-  if (options.frames >= 0 && options.seconds > 0.0)
-    return usageError("give --frames or --seconds, not both");
-  if (options.menu && !options.headless && options.screenshot.empty())
-    return usageError("--menu runs headless: add --headless");
+// The run itself, in the way the options ask: a screenshot, headless, or in a window.
+int runGame(Engine& engine, const PlayOptions& options) {
   std::string error;
-  if (!options.recordDemo.empty() && !canWriteReplay(options.recordDemo, error))
-    return usageError(error);
-  if (!options.playDemo.empty()) {
-    DemoPlayback playback;
-    playback.file = options.playDemo;
-    playback.dataDir = options.dataDir;
-    playback.window = !options.headless && hasDisplay();
-    playback.json = options.json;
-    playback.prepare = [&options](Engine& engine) {
-      installServices(engine, options);
-      content::registerGameScenes(engine);
-    };
-    playback.openWindow = [&options](Engine& engine, std::string& why) {
-      return SdlBackend::open(engine, windowConfig(engine, options), why);
-    };
-    installQuitSignalHandlers();
-    return playDemo(playback);
-  }
-  EngineConfig config;
-  config.seed = options.seed;
-  config.dataFolder =
-      options.dataDir.empty() ? defaultDataFolder() : std::filesystem::path(options.dataDir);
-  if (!checkDataFolder(config.dataFolder, error) || !checkContentFolder(error))
-    return usageError(error);
-  installQuitSignalHandlers();
-  Engine engine(config);
-  installServices(engine, options);
-  content::registerGameScenes(engine);
-
   if (!options.screenshot.empty()) return runScreenshot(engine, options);
   if (options.headless) return runHeadless(engine, options);
   if (!hasDisplay()) {
@@ -405,6 +397,55 @@ int runPlay(const PlayOptions& options) {
     return 1;
   }
   return 0;
+}
+
+int runPlay(const PlayOptions& options) {
+  if (options.frames >= 0 && options.seconds > 0.0)
+    return usageError("give --frames or --seconds, not both");
+  if (options.menu && !options.headless && options.screenshot.empty())
+    return usageError("--menu runs headless: add --headless");
+  std::string error;
+  if (!options.recordDemo.empty() && !canWriteReplay(options.recordDemo, error))
+    return usageError(error);
+  if (!options.playDemo.empty()) {
+    DemoPlayback playback;
+    playback.file = options.playDemo;
+    playback.dataDir = options.dataDir;
+    playback.window = !options.headless && hasDisplay();
+    playback.json = options.json;
+    playback.prepare = [&options](Engine& engine) {
+      keepLog(engine, options);
+      installServices(engine, options);
+      content::registerGameScenes(engine);
+    };
+    playback.openWindow = [&options](Engine& engine, std::string& why) {
+      return SdlBackend::open(engine, windowConfig(engine, options), why);
+    };
+    installQuitSignalHandlers();
+    return playDemo(playback);
+  }
+  EngineConfig config;
+  config.seed = options.seed;
+  config.dataFolder =
+      options.dataDir.empty() ? defaultDataFolder() : std::filesystem::path(options.dataDir);
+  if (!checkDataFolder(config.dataFolder, error) || !checkContentFolder(error))
+    return usageError(error);
+  // Held to the end of the run: a second game on this folder is refused.
+  const std::unique_ptr<DataFolderLock> lock = DataFolderLock::take(config.dataFolder, error);
+  if (!lock) return usageError(error);
+  installQuitSignalHandlers();
+  Engine engine(config);
+  keepLog(engine, options);
+  installServices(engine, options);
+  content::registerGameScenes(engine);
+
+  const int code = runGame(engine, options);
+  // A run whose progress did not reach the save file does not end as a success.
+  if (const std::string unsaved = unsavedProgressLine(engine); !unsaved.empty()) {
+    std::cerr << "mirendal play: " << unsaved << "\n";
+    return code == 0 ? 1 : code;
+  }
+  return code;
 }
 
 }  // namespace
@@ -439,7 +480,7 @@ Command addPlayCommand(CLI::App& app) {
                    "draw one frame (after --frames N frames, default 1) into a PNG, offscreen, "
                    "no display needed, then exit; --inputs plays a script first (with --menu "
                    "in the menus, otherwise in the level)")
-      ->check(pathName());
+      ->check(outputFile());
   play->add_option("--services", o.services,
                    "the online services: \"local\" (in-process stand-ins, no network; analytics "
                    "events wait in the data folder) or the game server's address, "
@@ -453,16 +494,20 @@ Command addPlayCommand(CLI::App& app) {
   play->add_flag("--window", o.window, "open a window, not full screen")->excludes(full);
   play->add_option("--geometry", o.geometry,
                    "the window's size, WIDTHxHEIGHT (default: the size it had last time, "
-                   "kept in the data folder, or 1280x720)")
+                   "kept in the data folder, or 1280x720); with --screenshot the picture's")
       ->check(geometryChoice());
   play->add_flag("--disable-sound", o.disableSound,
                  "no sound effects in this run (the saved sound switch stays as it is)");
   play->add_flag("--disable-music", o.disableMusic,
                  "no music in this run (the saved music switch stays as it is)");
   play->add_flag("--show-fps", o.showFps, "show frames per second and the frame time");
+  play->add_flag("--verbose", o.verbose,
+                 "show every line of the game's log on stderr, not only its warnings and errors "
+                 "(every line is kept in mirendal.log in the data folder, with the last runs' "
+                 "in mirendal.1.log to mirendal.4.log)");
   play->add_option("--record-demo", o.recordDemo,
                    "write the run to FILE as a replay (window or headless; see below)")
-      ->check(pathName());
+      ->check(outputFile());
   CLI::Option* playDemo =
       play->add_option("--play-demo", o.playDemo,
                        "play the replay in FILE back, in the window or --headless")

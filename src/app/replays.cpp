@@ -4,11 +4,14 @@
 
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <system_error>
 #include <utility>
 
+#include "app/data_folder.h"
 #include "content/game_scenes.h"
+#include "content/level_templates.h"
 #include "content/play_session.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
@@ -119,6 +122,18 @@ int playDemo(const DemoPlayback& playback) {
   std::string error;
   if (!readReplayFile(playback.file, replay, error)) return refuse(error);
   if (!checkReplayVersion(replay, error)) return refuse(playback.file.string() + ": " + error);
+  // The codec reads any whole number; only the game's levels are played.
+  const auto levelOk = [](int level) { return level >= 1 && level <= content::kLevelCount; };
+  if (replay.level != -1 && !levelOk(replay.level))
+    return refuse(playback.file.string() + ": \"level\" " + std::to_string(replay.level) +
+                  " is not a level of the game (1 to " + std::to_string(content::kLevelCount) +
+                  ") nor -1");
+  for (const ReplayEvent& e : replay.events)
+    if (e.kind == ReplayEvent::Kind::Level && !levelOk(e.level))
+      return refuse(playback.file.string() + ": the level event of frame " +
+                    std::to_string(e.frame) + " starts level " + std::to_string(e.level) +
+                    ", not a level of the game (1 to " + std::to_string(content::kLevelCount) +
+                    ")");
 
   ScratchFolder scratch;
   fs::path folder = playback.dataDir;
@@ -127,6 +142,10 @@ int playDemo(const DemoPlayback& playback) {
     folder = scratch.path();
   }
   std::error_code ec;
+  // A data folder given is the player's: no other game may use it while the replay plays.
+  std::unique_ptr<DataFolderLock> lock;
+  if (!playback.dataDir.empty() && !(lock = DataFolderLock::take(folder, error)))
+    return refuse(error);
   // The replay brings the save it started from; a folder that holds a save is refused rather
   // than replaced, so a player's progress is never lost to a playback.
   if (fs::exists(folder / kSaveName, ec))

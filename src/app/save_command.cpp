@@ -86,6 +86,11 @@ int stress(const SaveOptions& options) {
     std::cerr << "mirendal save stress: " << error << "\n";
     return 2;
   }
+  const std::unique_ptr<DataFolderLock> lock = DataFolderLock::take(config.dataFolder, error);
+  if (!lock) {
+    std::cerr << "mirendal save stress: " << error << "\n";
+    return 2;
+  }
   Engine engine(config);
   long long failures = 0;
   engine.log().setSink([&failures](std::string_view line) {
@@ -134,7 +139,7 @@ Command addSaveCommand(CLI::App& app) {
   inspectTool->add_option("--data-dir", o.dataDir, "the persistent data folder")->check(pathName());
 
   CLI::App* defaultsTool = save->add_subcommand("defaults", "write the record of a first start");
-  defaultsTool->add_option("--out", o.out, "the file to write")->required()->check(pathName());
+  defaultsTool->add_option("--out", o.out, "the file to write")->required()->check(outputFile());
 
   CLI::App* stressTool = save->add_subcommand(
       "stress",

@@ -13,6 +13,7 @@
 #include "app/commands.h"
 #include "app/funnel_chart.h"
 #include "app/options.h"
+#include "platform/engine/files.h"
 #include "server/api.h"
 #include "server/http_client.h"
 #include "server/http_server.h"
@@ -41,13 +42,15 @@ struct StatsOptions {
 
 /// The first line of a token file, blanks around it cut; empty with `error` set on failure.
 std::string readTokenFile(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read the token file " + path;
+  // A regular file of a few lines at most: a pipe or a device is refused before it blocks.
+  constexpr std::size_t kMaxTokenFileBytes = 64 * 1024;
+  std::string text;
+  std::string why;
+  if (!readFile(path, text, kMaxTokenFileBytes, why)) {
+    error = "the token file " + path + " " + why;
     return {};
   }
-  std::string line;
-  std::getline(in, line);
+  std::string line = text.substr(0, text.find('\n'));
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!line.empty() && blank(line.back())) line.pop_back();
   std::size_t start = 0;
@@ -237,7 +240,7 @@ Command addStatsCommand(CLI::App& app) {
                   "FILE whose first line is the admin token")
       ->required()
       ->check(pathName());
-  cmd->add_option("--png", o.png, "also draw the funnel into this PNG file")->check(pathName());
+  cmd->add_option("--png", o.png, "also draw the funnel into this PNG file")->check(outputFile());
   return {cmd, [options] { return stats(*options); }};
 }
 

@@ -83,7 +83,7 @@ std::function<void()> videoOffer(const Screen& screen, int rewardNumber) {
 /// A screen: a hidden panel with a title.
 mir::Object& screen(mir::Engine& engine, const std::string& name, mir::Object& parent,
                     const std::string& title) {
-  mir::Object& p = ui::panel(engine, name, &parent, ui::at(0.5f, 0.5f, 0, 0, 760, 520));
+  mir::Object& p = ui::modalPanel(engine, name, &parent, ui::at(0.5f, 0.5f, 0, 0, 760, 520));
   ui::label(engine, "Title", &p, title, 52, ui::at(0.5f, 0.5f, 0, 200, 700, 80))
       .setColour(ui::kGold);
   p.setActive(false);
@@ -304,7 +304,7 @@ void buildFlowScreens(mir::Engine& engine, LevelManager& manager) {
   manager.rateScreen = &rate;
 
   mir::Object& failed =
-      ui::panel(engine, "AdFailedPanel", &root, ui::at(0.5f, 0.5f, 0, 0, 760, 300));
+      ui::modalPanel(engine, "AdFailedPanel", &root, ui::at(0.5f, 0.5f, 0, 0, 760, 300));
   ui::label(engine, "Text", &failed, "The video could not be shown, try again later", 30,
             ui::at(0.5f, 0.5f, 0, 50, 720, 80));
   ui::button(engine, "CloseAdFailedButton", &failed, "OK", ui::at(0.5f, 0.5f, 0, -80, 200, 80),

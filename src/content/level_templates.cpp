@@ -217,7 +217,7 @@ std::vector<std::shared_ptr<LevelsData>> loadLevelRecords(mir::Engine& engine,
     level::LayoutFile file;
     std::string error;
     if (!level::readLayoutRecordFile(level::layoutRecordPath(folder, L), file, error)) {
-      engine.log().write("Layout record not loaded: " + error);
+      engine.log().error("Layout record not loaded: " + error);
       continue;
     }
     const std::string asset = level::layoutRecordPath("LevelsData", L).stem().string();

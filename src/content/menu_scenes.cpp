@@ -120,7 +120,7 @@ struct Dialog {
 
 Dialog dialog(mir::Engine& engine, const std::string& name, const std::string& okName,
               mir::Object* parent = nullptr) {
-  mir::Object& d = ui::panel(engine, name, parent, ui::at(0.5f, 0.5f, 0, 0, 760, 320));
+  mir::Object& d = ui::modalPanel(engine, name, parent, ui::at(0.5f, 0.5f, 0, 0, 760, 320));
   mir::Text& text = ui::label(engine, "Text", &d, "", 32, ui::at(0.5f, 0.5f, 0, 50, 720, 120));
   const ObjectRef self = &d;
   ui::button(engine, okName, &d, "OK", ui::at(0.5f, 0.5f, 0, -90, 200, 80),
@@ -131,8 +131,7 @@ Dialog dialog(mir::Engine& engine, const std::string& name, const std::string& o
 
 /// A hidden full panel with a title.
 mir::Object& screenPanel(mir::Engine& engine, const std::string& name, const std::string& title) {
-  mir::Object& p = ui::panel(engine, name, nullptr, ui::at(0.5f, 0.5f, 0, 0, 1180, 620),
-                             {0.10f, 0.08f, 0.06f, 0.97f});
+  mir::Object& p = ui::modalPanel(engine, name, nullptr, ui::at(0.5f, 0.5f, 0, 0, 1240, 640));
   ui::label(engine, "Title", &p, title, 48, ui::at(0.5f, 0.5f, 0, 260, 900, 70))
       .setColour(ui::kGold);
   p.setActive(false);
@@ -252,11 +251,11 @@ std::vector<weaponsSelection*> weaponScreen(mir::Engine& engine, mir::Object& pa
     pages.lists.emplace_back(&page);
   }
   const mir::Ref<ListChanger> changer = &pages;
-  ui::button(engine, "WeaponsLeftButton", &panel, "<", ui::at(0.5f, 0.5f, -560, 0, 80, 120),
+  ui::button(engine, "WeaponsLeftButton", &panel, "<", ui::at(0.5f, 0.5f, -565, 0, 70, 120),
              [changer] {
                if (ListChanger* c = changer.get()) c->left();
              });
-  ui::button(engine, "WeaponsRightButton", &panel, ">", ui::at(0.5f, 0.5f, 560, 0, 80, 120),
+  ui::button(engine, "WeaponsRightButton", &panel, ">", ui::at(0.5f, 0.5f, 565, 0, 70, 120),
              [changer] {
                if (ListChanger* c = changer.get()) c->right();
              });
@@ -310,11 +309,11 @@ void tutorial(mir::Engine& engine, TutorialsManager& manager) {
   const mir::Ref<TutorialsManager> tm = &manager;
   for (std::size_t i = 0; i < kLessons.size(); ++i) {
     const std::string name = "TutorialPanel" + std::to_string(i + 1);
-    mir::Object& p = ui::panel(engine, name, nullptr, ui::at(0.5f, 0.45f, 0, 0, 1000, 360));
+    mir::Object& p = ui::modalPanel(engine, name, nullptr, ui::at(0.5f, 0.45f, 0, 0, 1000, 360));
     ui::label(engine, "Title", &p, "Tutorial " + std::to_string(i + 1) + "/5", 44,
               ui::at(0.5f, 0.45f, 0, 120, 900, 60))
         .setColour(ui::kGold);
-    ui::label(engine, "Text", &p, kLessons[i], 30, ui::at(0.5f, 0.45f, 0, 30, 960, 80));
+    ui::label(engine, "Text", &p, kLessons[i], 30, ui::at(0.5f, 0.45f, 0, 25, 860, 90));
     if (i + 1 < kLessons.size())
       ui::button(engine, "TutorialNext", &p, "Next", ui::at(0.5f, 0.45f, 150, -110, 220, 80), [tm] {
         if (TutorialsManager* t = tm.get()) t->nextBasicTutorialStep();
@@ -365,13 +364,13 @@ void buildMenuScene(mir::Engine& engine) {
       ui::button(engine, "WeaponsButton", nullptr, "Weapons", ui::at(0.5f, 0.27f, 180, 0, 300, 80))
           .button;
   mir::Button& freeWeapons = ui::button(engine, "FreeWeaponsButton", nullptr, "Free weapons",
-                                        ui::at(0.0f, 0.5f, 170, 60, 300, 70))
+                                        ui::at(0.0f, 0.5f, 160, 100, 280, 70))
                                  .button;
   ui::ButtonParts coins = ui::button(engine, "FreeCoinsButton", nullptr, "",
-                                     ui::at(0.0f, 0.5f, 170, -30, 300, 70), reward(1), 24);
+                                     ui::at(0.0f, 0.5f, 160, 10, 280, 70), reward(1), 24);
   screen.coinRewardValueText.emplace_back(&coins.caption);
   mir::Button& freeKey = ui::button(engine, "FreeKeyButton", nullptr, "Watch a video for a key",
-                                    ui::at(0.0f, 0.5f, 170, -120, 300, 70), reward(2), 24)
+                                    ui::at(0.0f, 0.5f, 160, -80, 280, 70), reward(2), 24)
                              .button;
 
   switchPair(engine, audio, nullptr, "Sound", {1.0f, 1.0f}, {-130, -40}, false);
@@ -409,7 +408,7 @@ void buildMenuScene(mir::Engine& engine) {
   });
 
   mir::Object& failed =
-      ui::panel(engine, "AdFailedPanel", nullptr, ui::at(0.5f, 0.5f, 0, 0, 760, 300));
+      ui::modalPanel(engine, "AdFailedPanel", nullptr, ui::at(0.5f, 0.5f, 0, 0, 760, 300));
   ui::label(engine, "Text", &failed, "The video could not be shown, try again later", 30,
             ui::at(0.5f, 0.5f, 0, 50, 720, 80));
   ui::button(engine, "CloseAdFailedButton", &failed, "OK", ui::at(0.5f, 0.5f, 0, -80, 200, 80),
@@ -474,15 +473,17 @@ void buildMapScene(mir::Engine& engine) {
     controller.NormalMapsButtons.emplace_back(&b.button);
   }
   const ObjectRef entryRef = &entry;
-  ui::button(
+  ui::ButtonParts grassButton = ui::button(
       engine, "GrassMapButton", &entry, "Open the Grass map", ui::at(0.5f, 0.45f, 0, 0, 460, 120),
       [slot, entryRef] {
         if (LevelController* c = slot.get()) c->selectGrassMap(entryRef);
       },
       34);
-  mir::Object& lock = engine.createObject("GrassMapLock", &entry);
+  // The caption takes the upper part of the button, the lock the lower.
+  grassButton.caption.setRect(ui::at(0.5f, 0.45f, 0, 24, 420, 56));
+  mir::Object& lock = engine.createObject("GrassMapLock", &grassButton.button.object());
   mir::Image& lockImage = lock.add<mir::Image>();
-  lockImage.setRect(ui::at(0.5f, 0.45f, 0, 0, 460, 120));
+  lockImage.setRect(ui::at(0.5f, 0.45f, 0, -30, 200, 44));
   lockImage.setColour(kLockColour);
   lockImage.setPicture("pictures/ui/lock.png");
   ui::label(engine, "Text", &lock, "Locked", 30, {});
@@ -501,7 +502,7 @@ void buildMapScene(mir::Engine& engine) {
   const Dialog money = dialog(engine, "NoMoneyDialog", "NoMoneyOk");
   const Dialog congrats = dialog(engine, "CongratsUnlockedItDialog", "CongratsOk");
   mir::Object& want =
-      ui::panel(engine, "WantToUnlockItDialog", nullptr, ui::at(0.5f, 0.5f, 0, 0, 760, 320));
+      ui::modalPanel(engine, "WantToUnlockItDialog", nullptr, ui::at(0.5f, 0.5f, 0, 0, 760, 320));
   mir::Text& wantText =
       ui::label(engine, "Text", &want, "", 32, ui::at(0.5f, 0.5f, 0, 50, 720, 100));
   mir::Button& watch = ui::button(engine, "WatchMapVideoButton", &want, "Watch",
@@ -547,11 +548,11 @@ void buildMapScene(mir::Engine& engine) {
   controller.rightButton = &right;
   controller.LeftButton = &left;
 
-  ui::button(engine, "BackButton", nullptr, "Back", ui::at(0.0f, 0.0f, 110, 50, 180, 70),
+  ui::button(engine, "BackButton", nullptr, "Back", ui::at(0.0f, 0.0f, 110, 62, 180, 70),
              [handler] {
                if (uiHandler* h = handler.get()) h->loadScene(kMenuScene);
              });
-  ui::button(engine, "ShopButton", nullptr, "Shop", ui::at(1.0f, 0.0f, -110, 50, 180, 70),
+  ui::button(engine, "ShopButton", nullptr, "Shop", ui::at(1.0f, 0.0f, -110, 62, 180, 70),
              [handler] {
                if (uiHandler* h = handler.get()) h->loadScene(kShopScene);
              });
@@ -584,10 +585,11 @@ shopController& shopItem(mir::Engine& engine, mir::Object& page, const std::stri
   return item;
 }
 
+// The shop's pages sit a little above the middle, clear of the Back and Maps buttons.
 mir::ScreenRect gridCell(int slot) {
   const float dx = static_cast<float>(slot % 3 - 1) * 360.0f;
   const float dy = slot < 3 ? 90.0f : -130.0f;
-  return ui::at(0.5f, 0.45f, dx, dy, 330, 200);
+  return ui::at(0.5f, 0.47f, dx, dy, 330, 200);
 }
 
 }  // namespace
@@ -603,13 +605,13 @@ void buildShopScene(mir::Engine& engine) {
   std::vector<mir::Object*> pages;
   std::vector<shopController*> items;
   mir::Object& first =
-      ui::panel(engine, "KeysAndHeroinesPage", nullptr, ui::at(0.5f, 0.45f, 0, 0, 1120, 470));
+      ui::panel(engine, "KeysAndHeroinesPage", nullptr, ui::at(0.5f, 0.47f, 0, 0, 1120, 470));
   pages.push_back(&first);
   for (int tier = 0; tier < 3; ++tier) {
     const std::string name = std::string("WeaponsTier") + static_cast<char>('X' + tier) + "Page";
-    mir::Object& p = ui::panel(engine, name, nullptr, ui::at(0.5f, 0.45f, 0, 0, 1120, 470));
+    mir::Object& p = ui::panel(engine, name, nullptr, ui::at(0.5f, 0.47f, 0, 0, 1120, 470));
     ui::label(engine, "TierName", &p, std::string("Weapons of ") + kTierNames[tier], 30,
-              ui::at(0.5f, 0.45f, 0, 210, 800, 44));
+              ui::at(0.5f, 0.47f, 0, 210, 800, 44));
     pages.push_back(&p);
   }
 
@@ -663,22 +665,22 @@ void buildShopScene(mir::Engine& engine) {
   for (mir::Object* p : pages) screen.lists.emplace_back(p);
 
   ui::button(
-      engine, "ShopLeftButton", nullptr, "<", ui::at(0.0f, 0.45f, 50, 0, 80, 140),
+      engine, "ShopLeftButton", nullptr, "<", ui::at(0.0f, 0.47f, 50, 0, 80, 140),
       [handler] {
         if (uiHandler* h = handler.get()) h->leftOnList();
       },
       44);
   ui::button(
-      engine, "ShopRightButton", nullptr, ">", ui::at(1.0f, 0.45f, -50, 0, 80, 140),
+      engine, "ShopRightButton", nullptr, ">", ui::at(1.0f, 0.47f, -50, 0, 80, 140),
       [handler] {
         if (uiHandler* h = handler.get()) h->rightOnList();
       },
       44);
-  ui::button(engine, "BackButton", nullptr, "Back", ui::at(0.0f, 0.0f, 110, 50, 180, 70),
+  ui::button(engine, "BackButton", nullptr, "Back", ui::at(0.0f, 0.0f, 110, 62, 180, 70),
              [handler] {
                if (uiHandler* h = handler.get()) h->loadScene(kMenuScene);
              });
-  ui::button(engine, "MapsButton", nullptr, "Maps", ui::at(1.0f, 0.0f, -110, 50, 180, 70),
+  ui::button(engine, "MapsButton", nullptr, "Maps", ui::at(1.0f, 0.0f, -110, 62, 180, 70),
              [handler] {
                if (uiHandler* h = handler.get()) h->loadScene(kMapScene);
              });

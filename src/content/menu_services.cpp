@@ -14,13 +14,13 @@ using ObjectRef = mir::Ref<mir::Object>;
 
 /// The place's buttons: a row of four at the bottom right, from left to right.
 mir::ScreenRect slotRect(int index) {
-  return ui::at(1.0f, 0.0f, -490.0f + 140.0f * static_cast<float>(index), 55.0f, 130, 70);
+  return ui::at(1.0f, 0.0f, -490.0f + 140.0f * static_cast<float>(index), 62.0f, 130, 70);
 }
 
 /// A hidden panel in the middle of the screen with a title and a Close button.
 mir::Object& servicePanel(mir::Engine& engine, const std::string& name, mir::Object& parent,
                           const std::string& title) {
-  mir::Object& p = ui::panel(engine, name, &parent, ui::at(0.5f, 0.5f, 0, 0, 900, 460));
+  mir::Object& p = ui::modalPanel(engine, name, &parent, ui::at(0.5f, 0.5f, 0, 0, 900, 460));
   ui::label(engine, "Title", &p, title, 44, ui::at(0.5f, 0.5f, 0, 180, 800, 60))
       .setColour(ui::kGold);
   const ObjectRef self = &p;
@@ -124,7 +124,7 @@ void addServicesControls(mir::Engine& engine, mir::Object& place) {
 
   // Sharing: the button, and the line above the row that says what it did.
   mir::Text& shareNotice = ui::label(engine, "ShareNotice", &shareSlot, "", 22,
-                                     ui::at(1.0f, 0.0f, -280.0f, 115.0f, 560, 36));
+                                     ui::at(1.0f, 0.0f, -280.0f, 122.0f, 560, 36));
   account.shareNotice = &shareNotice;
   ui::button(
       engine, "ShareButton", &shareSlot, "Share", slotRect(3),

@@ -117,7 +117,8 @@ mir::Object& addKillGoalPanel(mir::Engine& engine) {
   panel.add<ui::PanelMark>();
   mir::Image& backdrop = panel.add<mir::Image>();
   backdrop.setRect({{0.5f, 0.5f}, {0.0f, 10.0f}, {1000.0f, 300.0f}});
-  backdrop.setColour(ui::kPanel);
+  backdrop.setColour(ui::kDialogBody);
+  backdrop.setModal(true);
   panel.add<mir::Text>("Defeat more enemies to finish the level")
       .setRect({{0.5f, 0.6f}, {0.0f, 0.0f}, {900.0f, 80.0f}});
   mir::Ref<mir::Object> shown = &panel;

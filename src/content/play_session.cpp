@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "content/game_scenes.h"
 #include "content/ui_kit.h"
@@ -12,8 +13,10 @@
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/replay.h"
 #include "platform/codec/json_writer.h"
+#include "platform/codec/utf8.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/button.h"
+#include "platform/ui/camera.h"
 #include "platform/ui/text.h"
 #include "play/player.h"
 #include "progress/save_data.h"
@@ -53,7 +56,7 @@ bool parseInputScript(std::string_view text, std::vector<InputAction>& out, std:
     InputAction a;
     a.control = control;
     if (!parseTime(time, a.time)) {
-      error = where + "'" + time + "' is not a time of 0 seconds or more";
+      error = where + "'" + mir::printableExcerpt(time) + "' is not a time of 0 seconds or more";
       return false;
     }
     if (action == "press") {
@@ -63,7 +66,7 @@ bool parseInputScript(std::string_view text, std::vector<InputAction>& out, std:
     } else if (action == "click") {
       a.kind = InputAction::Kind::Click;
     } else {
-      error = where + "'" + action + "' is not press, release or click";
+      error = where + "'" + mir::printableExcerpt(action) + "' is not press, release or click";
       return false;
     }
     out.push_back(std::move(a));
@@ -123,6 +126,13 @@ AttemptSummary summarize(const mir::Engine& engine, std::int64_t frames) {
     s.heroinePosition = {p.x, p.y};
     s.heroineHealth = heroine->currentHealth();
   }
+  if (const mir::Camera* camera = mir::Camera::main(engine)) {
+    const mir::Vec3 low = camera->viewportToWorld({0.0f, 0.0f, 0.0f});
+    const mir::Vec3 high = camera->viewportToWorld({1.0f, 1.0f, 0.0f});
+    s.hasView = true;
+    s.viewMin = {low.x, low.y};
+    s.viewMax = {high.x, high.y};
+  }
   return s;
 }
 
@@ -147,6 +157,17 @@ std::string summaryJson(const AttemptSummary& s) {
     json.key("x").value(s.heroinePosition.x);
     json.key("y").value(s.heroinePosition.y);
     json.key("health").value(s.heroineHealth);
+    json.endObject();
+  } else {
+    json.null();
+  }
+  json.key("view");
+  if (s.hasView) {
+    json.beginObject();
+    json.key("left").value(s.viewMin.x);
+    json.key("bottom").value(s.viewMin.y);
+    json.key("right").value(s.viewMax.x);
+    json.key("top").value(s.viewMax.y);
     json.endObject();
   } else {
     json.null();
@@ -195,9 +216,15 @@ bool PlaySession::reachMenu(int maxFrames) {
 
 bool PlaySession::enterLevel(int levelNumber, int maxFrames) {
   if (mir::ReplayRecorder* recorder = backend_.recorder()) recorder->level(levelNumber);
+  // The scene standing now is gone once every one of its root objects is.
+  std::vector<mir::Ref<mir::Object>> standing;
+  for (mir::Object* root : engine_.rootObjects())
+    if (!root->survivesLoads()) standing.emplace_back(root);
   startLevelFromMap(levelNumber);
   const bool entered = runUntil(
-      [this] {
+      [this, &standing] {
+        for (const mir::Ref<mir::Object>& old : standing)
+          if (old) return false;
         const std::string& scene = engine_.activeSceneName();
         return scene == kLevelScene || scene == kMapScene;
       },
@@ -243,7 +270,8 @@ std::int64_t PlaySession::play(const std::vector<InputAction>& script, mir::RunL
     while (next < script.size() && std::llround(script[next].time * 1e9) <= levelNs_) {
       if (!apply(script[next])) {
         std::ostringstream miss;
-        miss << "'" << script[next].control << "' at " << script[next].time << " s";
+        miss << "'" << mir::printableExcerpt(script[next].control) << "' at " << script[next].time
+             << " s";
         missed_.push_back(miss.str());
       }
       ++next;

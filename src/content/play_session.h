@@ -70,6 +70,11 @@ struct AttemptSummary {
   bool hasHeroine = false;
   mir::Vec2 heroinePosition;
   float heroineHealth = 0.0f;
+  /// The main camera's visible rectangle in world units (left, bottom, right, top), when the
+  /// scene has a camera: whether the heroine is on screen is whether she lies inside it.
+  bool hasView = false;
+  mir::Vec2 viewMin;
+  mir::Vec2 viewMax;
   int TotalCoins = 0;
   int totalLifeKeys = 0;
   int maxLevelReached = 0;
@@ -95,9 +100,10 @@ class PlaySession {
   /// Starts the first scene and runs until the loader has brought up "UI"; false when it did
   /// not within `maxFrames`. Frames and seconds count from there (the first frame of "UI").
   bool reachMenu(int maxFrames = 600);
-  /// Starts level `levelNumber` the way a level button does and runs until "Levels" is active
-  /// (or, for a level without a layout, until the map scene is); false when no scene came
-  /// within `maxFrames`.
+  /// Starts level `levelNumber` the way a level button does and runs until the scene that stood
+  /// has been replaced by "Levels" (or, for a level without a layout, by the map scene); false
+  /// when none came within `maxFrames`. A level's win screen is a "Levels" scene too, so the
+  /// name alone does not tell the next level from the one just played.
   bool enterLevel(int levelNumber, int maxFrames = 600);
   /// Runs frames until a limit is spent, applying every scripted action before the first frame
   /// that starts at or after its time. Returns the frames run. Actions whose button is missing

@@ -75,7 +75,7 @@ std::shared_ptr<T> loadAsset(mir::Engine& engine, const std::string& name,
   std::string error;
   auto asset = T::load(file, error);
   if (!asset) {
-    engine.log().write("Play content not loaded: " + error);
+    engine.log().error("Play content not loaded: " + error);
     return nullptr;
   }
   return engine.assets().add(name, asset);

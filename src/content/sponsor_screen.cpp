@@ -15,7 +15,7 @@ constexpr mir::Colour kBarTrack{0.25f, 0.20f, 0.14f, 1.0f};
 
 /// Wider than any screen: the backdrop covers the whole window whatever its shape.
 mir::ScreenRect wholeWindow() {
-  return ui::at(0.5f, 0.5f, 0.0f, 0.0f, 720.0f * 8.0f, 720.0f * 2.0f);
+  return ui::fullScreen();
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ void SponsorScreen::close(bool watchedToEnd) {
 
 void showSponsorScreen(mir::Engine& engine, double seconds, std::function<void(bool)> finish) {
   mir::Object& root =
-      ui::panel(engine, SponsorScreen::kName, nullptr, wholeWindow(), kSponsorBackdrop);
+      ui::modalPanel(engine, SponsorScreen::kName, nullptr, wholeWindow(), kSponsorBackdrop);
   // Above every scene change, so that only the screen itself ends it.
   engine.keepAcrossLoads(root);
   SponsorScreen& screen = root.add<SponsorScreen>();

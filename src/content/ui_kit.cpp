@@ -13,6 +13,13 @@ mir::Object& panel(mir::Engine& engine, const std::string& name, mir::Object* pa
   return o;
 }
 
+mir::Object& modalPanel(mir::Engine& engine, const std::string& name, mir::Object* parent,
+                        const mir::ScreenRect& rect, mir::Colour colour) {
+  mir::Object& o = panel(engine, name, parent, rect, colour);
+  o.get<mir::Image>()->setModal(true);
+  return o;
+}
+
 mir::Image& icon(mir::Engine& engine, const std::string& name, mir::Object* parent,
                  const std::string& picture, const mir::ScreenRect& rect) {
   mir::Image& image = engine.createObject(name, parent).add<mir::Image>();

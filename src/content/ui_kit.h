@@ -18,13 +18,15 @@ namespace content::ui {
 [[nodiscard]] inline mir::ScreenRect at(float ax, float ay, float dx, float dy, float w, float h) {
   return {{ax, ay}, {dx, dy}, {w, h}};
 }
-/// The whole screen (a 16:9 reference screen; wider screens keep it centred).
+/// The whole screen, whatever its shape: a rectangle larger than any window, centred.
 [[nodiscard]] inline mir::ScreenRect fullScreen() {
-  return at(0.5f, 0.5f, 0.0f, 0.0f, 1280.0f, 720.0f);
+  return at(0.5f, 0.5f, 0.0f, 0.0f, 1280.0f * 8.0f, 720.0f * 8.0f);
 }
 
 /// Colours of the screens.
 inline constexpr mir::Colour kPanel{0.10f, 0.08f, 0.06f, 0.85f};
+/// The body of a dialog: opaque, so nothing of the screen under it shows through.
+inline constexpr mir::Colour kDialogBody{0.10f, 0.08f, 0.06f, 1.0f};
 inline constexpr mir::Colour kGold{0.95f, 0.80f, 0.35f};
 inline constexpr mir::Colour kSand{0.86f, 0.75f, 0.52f};
 
@@ -37,6 +39,11 @@ class PanelMark : public mir::Component {
 /// a panel. The backdrop keeps the controls under it from the pointer and the focus.
 mir::Object& panel(mir::Engine& engine, const std::string& name, mir::Object* parent,
                    const mir::ScreenRect& rect, mir::Colour colour = kPanel);
+
+/// A panel that is a modal dialog: an opaque body of `colour` at `rect` over a dimmed screen;
+/// while it shows, nothing drawn before it takes a click or the focus (see Image::setModal).
+mir::Object& modalPanel(mir::Engine& engine, const std::string& name, mir::Object* parent,
+                        const mir::ScreenRect& rect, mir::Colour colour = kDialogBody);
 
 /// A named object under `parent` with a text.
 mir::Text& label(mir::Engine& engine, const std::string& name, mir::Object* parent,

@@ -357,12 +357,8 @@ bool readLayoutRecordFile(const std::filesystem::path& path, LayoutFile& out, st
   return true;
 }
 
-bool writeTextFile(const std::filesystem::path& path, std::string_view text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  file.flush();
-  return static_cast<bool>(file);
+bool writeTextFile(const std::filesystem::path& path, std::string_view text, std::string& error) {
+  return mir::writeOutputFile(path, text, error);
 }
 
 std::filesystem::path layoutFolder() {

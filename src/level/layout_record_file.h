@@ -50,8 +50,9 @@ struct LayoutFile {
 bool parseLayoutRecord(std::string_view text, LayoutFile& out, std::string& error);
 /// Reads a stored record file; `error` starts with the file name.
 bool readLayoutRecordFile(const std::filesystem::path& path, LayoutFile& out, std::string& error);
-/// Writes `text` to `path`; false when it cannot be written.
-bool writeTextFile(const std::filesystem::path& path, std::string_view text);
+/// Writes `text` as the whole of `path` (see mir::writeOutputFile); false, with `error`, when
+/// it is not a regular file or a new name, or cannot be written.
+bool writeTextFile(const std::filesystem::path& path, std::string_view text, std::string& error);
 
 /// The folder of the game's records: the content folder's "levels".
 [[nodiscard]] std::filesystem::path layoutFolder();

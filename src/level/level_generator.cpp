@@ -242,7 +242,7 @@ void LevelGenerator::generatLevel() {
   getLevelNumbers();
   LevelsData* rec = record();
   if (rec == nullptr) {
-    log("No layout record for level " + std::to_string(levelNumber));
+    logError("No layout record for level " + std::to_string(levelNumber));
     return;
   }
   place(dontMove, -15.5f, 1.5f, nullptr);
@@ -409,7 +409,7 @@ void LevelGenerator::createBackgrounds() {
 void LevelGenerator::createFromData() {
   const LevelsData* rec = record();
   if (rec == nullptr) {
-    log("No layout record for level " + std::to_string(levelNumber));
+    logError("No layout record for level " + std::to_string(levelNumber));
     return;
   }
   createBackgroundsFromData(rec->getTotalDistance());

@@ -19,6 +19,8 @@ class CameraTrack : public mir::Component {
   mir::Ref<mir::Object> target;
   /// The camera on the same object.
   mir::Ref<mir::Camera> mainCam;
+  /// The target was moved away at once (a revive): the next step cuts to it.
+  bool cutPending = false;
 
  public:
   /// The follow band in x: x is its lower end, y its upper end (open interval).
@@ -32,7 +34,15 @@ class CameraTrack : public mir::Component {
   void setTarget(mir::Object* object) { target = object; }
 
   void onStart() override;
-  void onPhysicsStep() override { updateCameraPosition(); }
+  /// A follow step, or the cut that a revive asked for.
+  void onPhysicsStep() override;
   /// One follow step. The first call without a target only finds it.
   void updateCameraPosition();
+  /// The target has been put somewhere else at once (the heroine revived at her respawn point):
+  /// the next physics step cuts the view to it instead of easing over from where it was.
+  void cutToTargetNextStep() { cutPending = true; }
+  /// Puts the camera where the follow would hold it for the target, held at the bands' ends the
+  /// way the follow stops there, yet never so far that the target leaves the middle half of the
+  /// view, and stops the smoothing. False without a target or camera.
+  bool cutToTarget();
 };

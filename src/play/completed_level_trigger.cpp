@@ -5,6 +5,7 @@
 #include "platform/ui/widget.h"
 #include "play/level_listener.h"
 #include "play/play_common.h"
+#include "play/player.h"
 #include "progress/game_manager.h"
 #include "progress/save_data.h"
 
@@ -29,6 +30,23 @@ void CompletedLevelTrigger::onTriggerEnter(mir::Collider& other) {
     mir::setActive(level->KillAllEnemyPanel, true);
     return;
   }
+  finishLevel();
+}
+
+void CompletedLevelTrigger::onTriggerStay(mir::Collider& other) {
+  if (finished || !other.object().compareTag("Player")) return;
+  const LevelListener* level = mir::listener<LevelListener>();
+  if (level == nullptr || level->current_kills < level->killsneeded) return;
+  // A kill landing while she lies dead in the volume waits for her revive.
+  const Player* heroine = other.object().get<Player>();
+  if (heroine != nullptr && heroine->dead) return;
+  finishLevel();
+}
+
+void CompletedLevelTrigger::finishLevel() {
+  saveData* save = saveData::Instance.get();
+  if (finished || save == nullptr) return;
+  finished = true;
   if (save->mData.maxLevelReached == save->currentLevelNumber) {
     if (GameManager* manager = GameManager::Instance.get()) {
       manager->unlockNewLevel();

@@ -215,6 +215,9 @@ void Player::RespawnToLastCheckPoint() {
   object().setPosition({savePosition.x, savePosition.y + 0.5f, 0.0f});
   if (CameraTrack* track = cameraTrack.get()) {
     track->updateCameraPosition();
+    // She was put down at once, maybe far from where the view stands (the pit she fell in):
+    // the next step cuts the view to her, whatever the follow bands say.
+    track->cutToTargetNextStep();
   } else {
     log(playlog::kNullError);
   }

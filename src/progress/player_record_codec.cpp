@@ -195,6 +195,15 @@ class RecordReader {
 
   bool number_integer(Json::number_integer_t value) {
     if (pending_.slot != Slot::Int) return mismatch("an integer");
+    // The reader hands a negative CBOR integer -1 - n over as a signed 64-bit number; below
+    // -2^63 that wraps round to 0 or more, which no negative integer of the record can be.
+    if (value >= 0) {
+      const auto n = static_cast<std::uint64_t>(-1 - value);
+      const std::string real = n == std::numeric_limits<std::uint64_t>::max()
+                                   ? "-18446744073709551616"
+                                   : "-" + std::to_string(n + 1);
+      return fail("integer " + real + " of " + where() + " is out of range");
+    }
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
       return fail("integer " + std::to_string(value) + " of " + where() + " is out of range");
     *static_cast<int*>(pending_.ptr) = static_cast<int>(value);

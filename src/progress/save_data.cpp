@@ -1,5 +1,6 @@
 #include "progress/save_data.h"
 
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -69,8 +70,8 @@ void saveData::loadLocal() {
     if (ec) {
       // The folder cannot be looked into: a save file may be there, so none is written.
       keepUnreadableFile_ = true;
-      log("Local save file could not be read (" + ec.message() +
-          "); it is kept and not saved over; starting without it");
+      logError("Local save file could not be read (" + ec.message() +
+               "); it is kept and not saved over; starting without it");
       return;
     }
     log("No Local Data To Load");
@@ -80,30 +81,34 @@ void saveData::loadLocal() {
   std::string error;
   if (!std::filesystem::is_regular_file(file, ec)) {
     // A folder or a device where the save belongs: nothing is read, and saves refuse it.
-    log("Local save file is not a regular file; starting without it");
+    logError("Local save file is not a regular file; starting without it");
     return;
   }
   if (!readFileFront(file, kMaxSaveFileRead, bytes, error)) {
     // The player's progress may be in it (wrong permissions, say): it is never saved over.
     // It moves aside like a damaged file; where it cannot move, this run saves nothing.
-    const std::filesystem::path aside = nextBadFileFor(file);
-    std::filesystem::rename(file, aside, ec);
-    if (ec) keepUnreadableFile_ = true;
-    log("Local save file could not be read (" + error + "); " +
-        (ec ? "could not move it aside: " + ec.message() + "; it is kept and not saved over"
-            : "moved it aside to " + aside.filename().string()) +
-        "; starting without it");
+    std::filesystem::path aside;
+    std::string why;
+    const bool moved = moveAsideAsBad(file, aside, why);
+    if (!moved) keepUnreadableFile_ = true;
+    logError("Local save file could not be read (" + error + "); " +
+             (moved ? "moved it aside to " + aside.filename().string()
+                    : "could not move it aside: " + why + "; it is kept and not saved over") +
+             "; starting without it");
     return;
   }
   PlayerRecordRead read = decodePlayerRecord(bytes);
   if (!read.ok()) {
     // The file would otherwise stop every later start the same way; keep it for inspection.
-    const std::filesystem::path aside = nextBadFileFor(file);
-    std::filesystem::rename(file, aside, ec);
-    log("Local save file does not decode (" + read.error + "); " +
-        (ec ? "could not move it aside: " + ec.message()
-            : "moved it aside to " + aside.filename().string()) +
-        "; starting without it");
+    // Where it cannot move, it may still be the player's only copy: this run saves nothing.
+    std::filesystem::path aside;
+    std::string why;
+    const bool moved = moveAsideAsBad(file, aside, why);
+    if (!moved) keepUnreadableFile_ = true;
+    logError("Local save file does not decode (" + read.error + "); " +
+             (moved ? "moved it aside to " + aside.filename().string()
+                    : "could not move it aside: " + why + "; it is kept and not saved over") +
+             "; starting without it");
     return;
   }
   mData = std::move(*read.record);
@@ -123,12 +128,16 @@ void saveData::saveLocal() {
   }
   if (ProgressScreenListener* ui = mir::listener<ProgressScreenListener>()) ui->refreshUI();
 
-  std::string error = "the save file could not be read at start-up and is kept as it is";
+  std::string error = "the save file could not be used at start-up and is kept as it is";
+  SaveTrouble* trouble = engine().service<SaveTrouble>();
+  if (trouble == nullptr) trouble = &engine().installService(std::make_unique<SaveTrouble>());
   if (!keepUnreadableFile_ && replaceFileAtomically(file, encodePlayerRecord(mData), error,
                                                     engine().config().durableSaves)) {
     log("Finised saving local data");
+    trouble->lastFailure.clear();
   } else {
-    log("Failed saving local data, the old save file is unchanged: " + error);
+    logError("Failed saving local data, the old save file is unchanged: " + error);
+    trouble->lastFailure = error;
   }
   log("saving number= " + std::to_string(savingNumber));
   if (savingNumber % 4 == 0) {
@@ -147,7 +156,7 @@ saveData::CloudLoad saveData::loadCloudData(std::span<const std::uint8_t> loaded
   log("Reuested Loading cloud Data");
   PlayerRecordRead read = decodePlayerRecord(loadedData);
   if (!read.ok()) {
-    log("Cloud data does not decode, local data unchanged: " + read.error);
+    logWarning("Cloud data does not decode, local data unchanged: " + read.error);
     return CloudLoad::NotARecord;
   }
   if (read.record->numberOfPlayedGames < mData.numberOfPlayedGames) {

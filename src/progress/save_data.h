@@ -5,10 +5,24 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/engine/engine.h"
 #include "progress/player_data.h"
+
+/// How the run's saving went. The engine keeps it for the run (it outlives the scenes and their
+/// quit save), so the command can tell a run whose progress is not on disk by its exit code.
+struct SaveTrouble {
+  /// Why the last save did not reach the file; empty once a save succeeds.
+  std::string lastFailure;
+  /// The run's progress is not in the save file: its last save failed.
+  [[nodiscard]] bool unsaved() const { return !lastFailure.empty(); }
+  /// The run's trouble, or null when nothing was saved (or tried) in `engine`'s run yet.
+  [[nodiscard]] static const SaveTrouble* of(const mir::Engine& engine) {
+    return engine.service<SaveTrouble>();
+  }
+};
 
 /// Owns the live player record `mData` for the whole run. Lives on a surviving object of the
 /// first scene; a later copy removes its own object at creation and never touches the record.
@@ -53,7 +67,7 @@ class saveData : public mir::Component {
 
   /// Writes the live record to the save file; the first and every fourth call of a run also
   /// asks the game services for a cloud write. A failed write is logged and leaves the old
-  /// file as it was.
+  /// file as it was; the run's SaveTrouble says whether the last save reached the file.
   void saveLocal();
   /// Replaces the live record with the save file's, if there is a file that decodes.
   void loadLocal();

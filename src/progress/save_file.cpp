@@ -64,15 +64,44 @@ bool resolveWriteTarget(const std::filesystem::path& file, std::filesystem::path
   return false;
 }
 
-std::filesystem::path nextBadFileFor(const std::filesystem::path& file) {
-  std::filesystem::path candidate;
-  for (int n = 1; n <= kKeptBadFiles; ++n) {
-    candidate = file;
-    candidate += n == 1 ? std::string(".bad") : ".bad." + std::to_string(n);
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec))) break;
+bool moveAsideAsBad(const std::filesystem::path& file, std::filesystem::path& aside,
+                    std::string& error) {
+  namespace fs = std::filesystem;
+  const auto copyName = [&](int n) {
+    fs::path name = file;
+    name += n == 1 ? std::string(".bad") : ".bad." + std::to_string(n);
+    return name;
+  };
+  std::error_code ec;
+  int free = 0;
+  for (int n = 1; n <= kKeptBadFiles && free == 0; ++n) {
+    const fs::file_status status = fs::symlink_status(copyName(n), ec);
+    if (!fs::exists(status)) {
+      free = n;
+    } else if (!fs::is_regular_file(status) && !fs::is_symlink(status)) {
+      // Someone else's folder or device under a copy's name: it is neither replaced nor moved.
+      error = copyName(n).filename().string() + " is not a file";
+      return false;
+    }
   }
-  return candidate;
+  if (free == 0) {
+    // All taken: each copy moves down one name, the oldest replaced by the one after it.
+    for (int n = 2; n <= kKeptBadFiles; ++n) {
+      fs::rename(copyName(n), copyName(n - 1), ec);
+      if (ec) {
+        error = "cannot rename " + copyName(n).filename().string() + ": " + ec.message();
+        return false;
+      }
+    }
+    free = kKeptBadFiles;
+  }
+  aside = copyName(free);
+  fs::rename(file, aside, ec);
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
+  return true;
 }
 
 bool replaceFileAtomically(const std::filesystem::path& given, std::span<const std::uint8_t> bytes,

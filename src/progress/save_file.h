@@ -35,7 +35,10 @@ bool resolveWriteTarget(const std::filesystem::path& file, std::filesystem::path
 
 /// How many moved-aside copies of a damaged or unreadable file are kept.
 inline constexpr int kKeptBadFiles = 5;
-/// Where the next damaged copy of `file` goes: `file`.bad while that is free, then `file`.bad.2
-/// up to `file`.bad.5; when all are taken the last is replaced, so the first few and the
-/// newest are kept.
-[[nodiscard]] std::filesystem::path nextBadFileFor(const std::filesystem::path& file);
+/// Moves `file` aside as a damaged copy: to `file`.bad while that is free, then `file`.bad.2
+/// up to `file`.bad.5. When all five are taken the oldest (.bad) goes and the others shift
+/// down one name, so the five most recent are kept, the newest in .bad.5. True with `aside`
+/// the name the file now has; false with `error` when it could not be moved (a copy's name is
+/// taken by something other than a file, the folder refuses), and then `file` is where it was.
+bool moveAsideAsBad(const std::filesystem::path& file, std::filesystem::path& aside,
+                    std::string& error);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -153,6 +154,28 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
       fs::remove(dir / "settings" / settings);
     return "MIRENDAL_CONTENT_DIR=" + quoted(dir) + " ";
   };
+  // A content folder with `relative` replaced by `text` (removed when null).
+  const auto contentWithFile = [&](const std::string& name, const char* relative,
+                                   const std::optional<std::string>& text) {
+    const fs::path dir = folder / name;
+    fs::copy(content, dir, fs::copy_options::recursive);
+    if (text)
+      writeAll(dir / relative, *text);
+    else
+      fs::remove(dir / relative);
+    return "MIRENDAL_CONTENT_DIR=" + quoted(dir) + " ";
+  };
+  const std::string record7 = readAll(level::layoutRecordPath(level::layoutFolder(), 7));
+  const std::string cutRecord =
+      contentWithFile("cut-record", "levels/level_07.json", record7.substr(0, record7.size() / 2));
+  const std::string missingRecord = contentWithFile("missing-record", "levels/level_07.json", {});
+  const std::string farRecordContent = contentWithFile("far-record", "levels/level_01.json", farX);
+  const std::string servicesNumber =
+      contentWithFile("services-number", "settings/services.json", R"({"services":5})");
+  const std::string servicesFile = contentWithFile("services-file", "settings/services.json",
+                                                   R"({"services":"file:///etc/passwd"})");
+  const std::string fillRate = contentWithFile("fill-rate", "settings/services.json",
+                                               R"({"services":"local","ads":{"fillRate":1e308}})");
   const std::string brokenSettings = contentWith("broken-settings", "vantry_ids.json", "{");
   const std::string missingSettings = contentWith("missing-settings", "store.json", nullptr);
   const std::string noContent = "MIRENDAL_CONTENT_DIR=" + quoted(folder / "no-content") + " ";
@@ -199,6 +222,12 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
       {play, "vantry_ids.json is not a JSON object", brokenSettings},
       {play, "store.json cannot be read", missingSettings},
       {play, "has no levels folder", noContent},
+      {play, "level_07.json", cutRecord},
+      {play, "level_07.json", missingRecord},
+      {play, "level_01.json", farRecordContent},
+      {play, "services.json", servicesNumber},
+      {play, "services.json", servicesFile},
+      {play, "services.json", fillRate},
       // Input scripts.
       {play + " --inputs " + quoted(folder), "is a folder, not a file"},
       {play + " --inputs /dev/zero", "is not a regular file"},
@@ -232,9 +261,11 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(data)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
-  // The good run's analytics events wait in their queue file beside the save, and its last
-  // attempt's replay in its folder.
-  EXPECT_EQ(names, (std::vector<std::string>{"analytics_queue.jsonl", "playerData.data", "replays"}));
+  // The good run's analytics events wait in their queue file beside the save and the lock
+  // file of the folder, its log in mirendal.log (runs refused before they logged anything keep
+  // it there) and its last attempt's replay in its folder.
+  EXPECT_EQ(names, (std::vector<std::string>{"analytics_queue.jsonl", "mirendal.lock",
+                                             "mirendal.log", "playerData.data", "replays"}));
   EXPECT_EQ(std::distance(fs::directory_iterator(data / "replays"), fs::directory_iterator()), 1);
 }
 
@@ -277,8 +308,8 @@ TEST_F(BadInput, SigtermQuitsWithTheQuitSave) {
     const std::string dir = data.string();
     std::FILE* e = std::freopen(err.c_str(), "w", stderr);
     if (e == nullptr) _exit(127);
-    ::execl(bin.c_str(), bin.c_str(), "play", "--headless", "--seconds", "86400", "--data-dir",
-            dir.c_str(), static_cast<char*>(nullptr));
+    ::execl(bin.c_str(), bin.c_str(), "play", "--headless", "--verbose", "--seconds", "86400",
+            "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   // Wait until the level is being played (its first save is logged), then ask it to stop.

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,15 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "support/child_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using Result = test_support::Finished;
 
 std::string slurp(const fs::path& file) {
   std::ifstream in(file);
@@ -44,12 +41,9 @@ class BotCommand : public ::testing::Test {
     if (!folder.empty()) fs::remove_all(folder, ec);
   }
   Result bot(const std::string& arguments) const {
-    const std::string line = "'" + binary + "' bot " + arguments + " >'" +
-                             (folder / "out.txt").string() + "' 2>'" +
-                             (folder / "err.txt").string() + "'";
-    const int status = std::system(line.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(folder / "out.txt"),
-            slurp(folder / "err.txt")};
+    std::vector<std::string> args = {binary, "bot"};
+    for (std::string& word : test_support::words(arguments)) args.push_back(std::move(word));
+    return test_support::run(args);
   }
   std::string binary;
   fs::path folder;

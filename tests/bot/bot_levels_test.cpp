@@ -1,7 +1,7 @@
 // The bot wins the first level, one level of each map and the last, each with what a player
 // of the campaign can have by then: a first-start save for the first map, the top heroine with
 // her strongest weapon for the second. A level it loses fails the suite: either the bot or the
-// balance of the content has broken.
+// balance of the content has broken. Also two levels in one run, each played in its own scene.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,11 @@
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "bot/bot_run.h"
 #include "content/game_scenes.h"
+#include "flow/level_manager.h"
 #include "platform/clients/service_clients.h"
 #include "platform/clients/services_setting.h"
 #include "progress/player_record_codec.h"
@@ -80,5 +82,31 @@ INSTANTIATE_TEST_SUITE_P(FirstOneOfEachMapAndLast, BotLevels,
                          ::testing::Values(BotCase{1, 0}, BotCase{7, 0}, BotCase{18, 'z'},
                                            BotCase{25, 'z'}),
                          caseName);
+
+// Two levels in one run: the second is played in a scene of its own, not read off the first
+// one's win screen (which is a "Levels" scene too).
+TEST_F(BotLevels, PlaysEachLevelOfARunInASceneOfItsOwn) {
+  bot::RunReport run;
+  std::vector<int> goals;
+  {
+    auto engine = test::makeQuietEngine(folder);
+    engine->log().stopCapture();
+    mir::ServicesSetting local;
+    mir::ServiceClients::install(*engine, mir::ServiceClients::make(local, folder));
+    content::registerGameScenes(*engine);
+    run = bot::playLevels(*engine, {1, 2}, {}, [&goals](const bot::LevelReport&) {
+      goals.push_back(LevelManager::Instance ? LevelManager::Instance->killsneeded : -1);
+    });
+  }
+  ASSERT_EQ(run.levels.size(), 2u) << run.note;
+  EXPECT_TRUE(run.allWon()) << bot::reportTable(run);
+  EXPECT_EQ(goals, (std::vector<int>{1, 4})) << "each level's own kill goal";
+  for (const bot::LevelReport& level : run.levels) {
+    SCOPED_TRACE(level.level);
+    EXPECT_EQ(level.killsNeeded, goals[static_cast<std::size_t>(level.level - 1)]);
+    EXPECT_GE(level.kills, level.killsNeeded);
+    EXPECT_GT(level.gameSeconds, 1.0) << "the level was played";
+  }
+}
 
 }  // namespace

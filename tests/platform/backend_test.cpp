@@ -242,7 +242,15 @@ TEST(DrawListTest, SpritesGoThroughTheMainCameraAndWidgetsFollowInOrder) {
   EXPECT_EQ(list.items[3].text, "Play");
   // Half the reference height: the button is 100 x 50 pixels, and its label shares its place.
   expectRect(list.items[2].rect, {310.0f, 155.0f, 100.0f, 50.0f});
-  expectRect(list.items[3].rect, list.items[2].rect);
+  // The caption takes the button's face: centred on it, inside its rim.
+  const PixelRect face = list.items[3].rect;
+  const PixelRect button = list.items[2].rect;
+  EXPECT_NEAR(face.centre().x, button.centre().x, 1e-3f);
+  EXPECT_NEAR(face.centre().y, button.centre().y, 1e-3f);
+  EXPECT_GT(face.x, button.x);
+  EXPECT_GT(face.y, button.y);
+  EXPECT_LT(face.x + face.w, button.x + button.w);
+  EXPECT_LT(face.y + face.h, button.y + button.h);
 
   EXPECT_EQ(interactiveWidgetAt(engine, {360.0f, 180.0f}), play.get<Button>());
   EXPECT_EQ(interactiveWidgetAt(engine, {10.0f, 10.0f}), nullptr);

@@ -328,6 +328,73 @@ TEST(WidgetLookTest, AShownDialogKeepsThePointerAndTheFocusFromWhatLiesUnderIt) 
   EXPECT_EQ(focusableButtons(engine), (std::vector<Button*>{&buy, &side, &locked}));
 }
 
+TEST(WidgetLookTest, AModalDialogShadesTheScreenAndKeepsAllOfItFromThePointer) {
+  Engine engine;
+  engine.setScreenSize({1280.0f, 720.0f});
+  Object& corner = engine.createObject("Corner");
+  Button& far = corner.add<Button>();
+  far.setRect({{1.0f, 1.0f}, {-130.0f, -40.0f}, {200.0f, 60.0f}});
+  Object& dialog = engine.createObject("Dialog");
+  Image& body = dialog.add<Image>();
+  body.setRect({{0.5f, 0.5f}, {0.0f, 0.0f}, {600.0f, 300.0f}});
+  body.setColour({0.1f, 0.1f, 0.1f, 1.0f});
+  body.setModal(true);
+  Object& okObject = engine.createObject("Ok", &dialog);
+  Button& ok = okObject.add<Button>();
+  ok.setRect({{0.5f, 0.5f}, {0.0f, -80.0f}, {200.0f, 80.0f}});
+  // A button made after the dialog is still behind it.
+  Object& late = engine.createObject("Late");
+  Button& lateButton = late.add<Button>();
+  lateButton.setRect({{0.0f, 0.0f}, {110.0f, 50.0f}, {180.0f, 70.0f}});
+  engine.frame(0.0);
+
+  EXPECT_EQ(interactiveWidgetAt(engine, far.screenRect().centre()), nullptr);
+  EXPECT_EQ(interactiveWidgetAt(engine, lateButton.screenRect().centre()), nullptr);
+  EXPECT_EQ(interactiveWidgetAt(engine, ok.screenRect().centre()), &ok);
+  EXPECT_EQ(focusableButtons(engine), (std::vector<Button*>{&ok}));
+  // Drawn: the late button, then the shade over the whole screen, then the dialog.
+  const DrawList frame = buildDrawList(engine);
+  std::vector<DrawItem::Kind> kinds;
+  for (const DrawItem& item : frame.items) kinds.push_back(item.kind);
+  EXPECT_EQ(kinds, (std::vector<DrawItem::Kind>{DrawItem::Kind::Button, DrawItem::Kind::Button,
+                                                DrawItem::Kind::Fill, DrawItem::Kind::Panel,
+                                                DrawItem::Kind::Button}));
+
+  dialog.setActive(false);
+  EXPECT_EQ(interactiveWidgetAt(engine, far.screenRect().centre()), &far);
+  EXPECT_EQ(interactiveWidgetAt(engine, lateButton.screenRect().centre()), &lateButton);
+}
+
+// A caption longer than its box is drawn inside the box: shrunk, or wrapped where it has room.
+TEST(WidgetLookTest, ATextIsDrawnInsideItsBox) {
+  for (const Vec2 box : {Vec2{150.0f, 35.0f}, Vec2{150.0f, 90.0f}}) {
+    SCOPED_TRACE(box.y);
+    Engine engine;
+    engine.setScreenSize({640.0f, 360.0f});
+    Object& o = engine.createObject("Caption");
+    Text& text = o.add<Text>("play video for 250 coins");
+    text.setFontSize(48);  // 24 pixels on this screen: wider than the box on one line
+    text.setRect({{0.5f, 0.5f}, {0.0f, 0.0f}, {box.x * 2.0f, box.y * 2.0f}});
+    engine.frame(0.0);
+    Picture picture;
+    std::string error;
+    ASSERT_TRUE(renderOffscreen(engine, picture, error)) << error;
+    const PixelRect r = text.screenRect();
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        const Colour c = picture.pixel(x, y);
+        if (c.r + c.g + c.b < 0.3f) continue;
+        const bool in = r.contains({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
+        (in ? inside : outside) += 1;
+      }
+    EXPECT_GT(inside, 200) << "the text is drawn";
+    EXPECT_EQ(outside, 0) << "letters outside the box " << r.x << "," << r.y << " " << r.w << "x"
+                          << r.h;
+  }
+}
+
 // ---- the pictures themselves ----
 
 // The picture `name` drawn alone on black: which pixels it covers and their mean colour.
@@ -379,7 +446,9 @@ Picture renderImage(const std::string& name, Vec2 size, Colour tint = Colour::wh
   eye.add<Camera>(1.5f).setBackground({0.0f, 0.0f, 0.0f});
   Image& image = engine.createObject("Thing").add<Image>();
   image.setPicture(name);
-  image.setRect({{0.5f, 0.5f}, {0.0f, 0.0f}, size});
+  // `size` counts reference pixels at the frame's height (240 of 720), whatever its shape.
+  const float k = 240.0f / kUiReferenceHeight / uiScale(engine.screenSize());
+  image.setRect({{0.5f, 0.5f}, {0.0f, 0.0f}, {size.x * k, size.y * k}});
   image.setColour(tint);
   engine.frame(0.0);
   Picture picture;

@@ -1,4 +1,9 @@
-// The camera follow: the target lookup, the open bands, easing out of a band, the revive step.
+// The camera follow: the target lookup, the open bands, easing out of a band, the revive step
+// and the cut that follows it.
+
+#include <cctype>
+#include <cmath>
+#include <string>
 
 #include "support/play_world.h"
 
@@ -91,6 +96,74 @@ TEST_F(CameraTest, TheReviveMakesOneSmoothingStepTowardHer) {
   const mir::Vec3 after = camera();
   EXPECT_GT(after.x, before.x);
   EXPECT_LT(after.x, before.x + 1.0f) << "one step toward her, not a jump";
+}
+
+// After a revive the view stands on her within a step, wherever the view was (the pit she fell
+// into) and whatever the bands say, and stays on her: a cut, not a pan.
+struct CutCase {
+  const char* what;
+  mir::Vec2 respawn;
+  mir::Vec2 xBand;
+  mir::Vec2 yBand;
+};
+
+class CutAfterRevive : public CameraTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutAfterRevive, TheViewReachesHerWithinAStepAndKeepsHer) {
+  const CutCase c = GetParam();
+  engine->remove(*target);
+  track->levelXMax = c.xBand;
+  track->CamYMax = c.yBand;
+  track->Offset = {3.0f, 0.0f};
+  ground(-40, 80, c.respawn.y - 1.4f);
+  Player& h = placeHeroine(c.respawn.x, c.respawn.y);
+  steps(2);
+  h.TakeHit(500.0f);
+  track->object().setPosition({60.0f, -12.0f, -10.0f});  // the view stayed on a pit far away
+  h.RespawnToLastCheckPoint();
+  const mir::Camera& cam = *track->object().get<mir::Camera>();
+  const auto inView = [&] {
+    const mir::Vec3 at = h.object().position();
+    const mir::Vec3 centre = track->object().position();
+    return std::fabs(at.x - centre.x) < cam.halfWidth() - 0.5f &&
+           std::fabs(at.y - centre.y) < cam.size() - 0.8f;
+  };
+  steps(1);
+  EXPECT_TRUE(inView()) << "right after the revive";
+  EXPECT_EQ(track->object().position().z, -10.0f);
+  for (int i = 0; i < 50; ++i) {
+    steps(1);
+    ASSERT_TRUE(inView()) << "step " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bands, CutAfterRevive,
+    ::testing::Values(
+        CutCase{"inside both bands", {20.0f, -2.9f}, {-30.0f, 100.0f}, {-10.0f, 10.0f}},
+        CutCase{"on the x band's end", {-12.0f, -2.9f}, {-12.0f, 100.0f}, {-1.0f, 100.0f}},
+        CutCase{"past the x band", {40.0f, -2.9f}, {-10.0f, 10.0f}, {-10.0f, 10.0f}},
+        CutCase{"below the y band", {5.0f, -2.9f}, {-30.0f, 100.0f}, {4.0f, 100.0f}}),
+    [](const ::testing::TestParamInfo<CutCase>& param) {
+      std::string name;
+      for (const char* p = param.param.what; *p != '\0'; ++p)
+        if (std::isalpha(static_cast<unsigned char>(*p))) name += *p;
+      return name;
+    });
+
+TEST_F(CameraTest, InsideTheBandsTheCutSettlesWhereTheFollowWouldAndTheFollowGoesOnFromThere) {
+  engine->remove(*target);
+  track->Offset = {3.0f, 1.0f};
+  ground(-30, 30, -4.3f);
+  Player& h = placeHeroine(2.0f, -2.9f);
+  steps(2);
+  h.TakeHit(500.0f);
+  track->object().setPosition({-8.0f, 7.0f, -10.0f});
+  h.RespawnToLastCheckPoint();
+  steps(1);
+  const mir::Vec3 aim = engine->findWithTag("PlayerCamTarget")->position();
+  EXPECT_NEAR(camera().x, aim.x + 3.0f, 0.05f);
+  EXPECT_NEAR(camera().y, aim.y + 1.0f, 0.05f);
 }
 
 }  // namespace

@@ -110,4 +110,43 @@ INSTANTIATE_TEST_SUITE_P(Kills, LevelEnd,
                                            EndCase{8, 9, 7, true, 7},  // an older level
                                            EndCase{0, 0, 5, true, 6}));
 
+// She stops at the end with too few kills, closes the panel and fights on where she stands: the
+// kill that meets the goal wins at once and only once; a kill landing while she lies dead there
+// waits until she is back on her feet in the volume.
+class KillsAtTheEnd : public PickupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KillsAtTheEnd, TheGoalMetWhileSheStaysWinsOnce) {
+  const bool diesThere = GetParam();
+  save->currentLevelNumber = 5;
+  record().maxLevelReached = 5;
+  manager->killsneeded = 2;
+  manager->current_kills = 1;
+  mir::Object& panel = engine->createObject("KillAllEnemyPanel");
+  panel.setActive(false);
+  manager->KillAllEnemyPanel = &panel;
+  placePiece("completedLevelTrigger", 6.0f, -4.3f);
+  Player& h = placeHeroine(6.0f, -2.9f);
+  steps(2);
+  ASSERT_TRUE(panel.activeSelf());
+  panel.setActive(false);  // the panel's control closes it and starts the clock again
+  game->ResumeGame();
+  steps(5);
+  EXPECT_TRUE(manager->wins.empty()) << "still one kill short";
+
+  if (diesThere) {
+    h.TakeHit(1.0e6f);
+    manager->increase_current_enemy_kills();
+    steps(5);
+    EXPECT_TRUE(manager->wins.empty()) << "no win while she lies dead";
+    h.RespawnToLastCheckPoint();  // her respawn point is where she started, in the volume
+  } else {
+    manager->increase_current_enemy_kills();
+  }
+  steps(10);
+  EXPECT_EQ(manager->wins, std::vector<std::string>{"L5"});
+  EXPECT_EQ(record().maxLevelReached, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(AliveOrDead, KillsAtTheEnd, ::testing::Bool());
+
 }  // namespace

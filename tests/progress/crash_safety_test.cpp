@@ -10,12 +10,15 @@
 #include <random>
 #include <sstream>
 
-#include "child_process.h"
 #include "progress/player_record_codec.h"
 #include "progress/save_file.h"
+#include "support/child_process.h"
 
 namespace progress_test {
 namespace {
+
+using test_support::Child;
+using test_support::mirendalBinary;
 
 // The last "saved <coins>" line the child wrote in full, or -1.
 int lastReportedSave(const std::string& output) {

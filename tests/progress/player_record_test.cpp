@@ -389,6 +389,28 @@ Bytes payloadWithRawField(const std::string& name, const Bytes& raw) {
   return payload;
 }
 
+TEST(PlayerRecordCodec, NegativeIntegersBeyondSixtyFourBitsAreRefusedByTheirValue) {
+  // CBOR's negative integers go down to -2^64; the reader's 64 bits wrapped them round.
+  const struct {
+    Bytes raw;
+    const char* value;
+  } cases[] = {
+      {{0x3b, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, "-18446744073709551616"},
+      {{0x3b, 0x80, 0, 0, 0, 0, 0, 0, 0}, "-9223372036854775809"},
+      {{0x3b, 0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, "-9223372036854775808"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const PlayerRecordRead read =
+        decodePlayerRecord(envelopeOf(payloadWithRawField("TotalCoins", c.raw)));
+    EXPECT_FALSE(read.ok());
+    EXPECT_NE(
+        read.error.find(std::string("integer ") + c.value + " of field TotalCoins is out of range"),
+        std::string::npos)
+        << read.error;
+  }
+}
+
 TEST(PlayerRecordCodec, ForeignAndMalformedInputsAreRejected) {
   auto edited = [](auto edit) {
     OJson json = payloadJson();

@@ -55,6 +55,10 @@ TEST_F(ProgressTest, FailedSaveLeavesTheOldFile) {
                           }),
             1);
   EXPECT_EQ(logged("Finised saving local data"), 1u);  // only the first save
+  // The failure is an error the player is shown; the lines around it are not.
+  const auto errors = engine->log().captured(mir::LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].starts_with("Failed saving local data, the old save file is unchanged: "));
   EXPECT_EQ(readBytes(saveFile()), before);
   EXPECT_EQ(save.savingNumber, 2);
 }
@@ -96,8 +100,9 @@ TEST_F(ProgressTest, UndecodableSaveFileIsMovedAsideAndTheStartGoesOn) {
   }
 }
 
-TEST_F(ProgressTest, LaterBadFilesAreNumberedAndAFewAreKept) {
-  // Seven damaged starts: the first four and the newest are kept, none replaced silently.
+TEST_F(ProgressTest, LaterBadFilesAreNumberedAndTheFiveMostRecentAreKept) {
+  // Seven damaged starts: the first five fill .bad to .bad.5, then each shifts the others
+  // down one name, the oldest going; none is replaced in place.
   for (int start = 1; start <= 7; ++start) {
     SCOPED_TRACE(start);
     resetInstances();
@@ -115,12 +120,69 @@ TEST_F(ProgressTest, LaterBadFilesAreNumberedAndAFewAreKept) {
                       }),
         1);
   }
-  EXPECT_EQ(readBytes(folder / "playerData.data.bad"), Bytes(1, 'x'));
-  for (int n = 2; n <= 4; ++n)
+  EXPECT_EQ(readBytes(folder / "playerData.data.bad"), Bytes(3, 'x'));
+  for (int n = 2; n <= 5; ++n)
     EXPECT_EQ(readBytes(folder / ("playerData.data.bad." + std::to_string(n))),
-              Bytes(static_cast<std::size_t>(n), 'x'));
-  EXPECT_EQ(readBytes(folder / "playerData.data.bad.5"), Bytes(7, 'x'));
+              Bytes(static_cast<std::size_t>(n + 2), 'x'));
   EXPECT_FALSE(std::filesystem::exists(folder / "playerData.data.bad.6"));
+}
+
+TEST_F(ProgressTest, ASaveThatCannotBeMovedAsideIsNeverSavedOver) {
+  // Damaged (does not decode) or unreadable, with every copy's name taken and the last one a
+  // folder: the file stays, the run plays on without saving and says so at every save.
+  for (const bool unreadable : {false, true}) {
+    SCOPED_TRACE(unreadable ? "unreadable" : "undecodable");
+    resetInstances();
+    engine->log().clearCaptured();
+    for (const char* name : {".bad", ".bad.2", ".bad.3", ".bad.4"})
+      writeBytes(folder / (std::string("playerData.data") + name), Bytes(1, 'o'));
+    std::filesystem::create_directories(folder / "playerData.data.bad.5");
+    const Bytes kept = {'o', 'n', 'l', 'y', ' ', 'c', 'o', 'p', 'y'};
+    writeBytes(saveFile(), kept);
+    if (unreadable) {
+      std::filesystem::permissions(saveFile(), std::filesystem::perms::none);
+      if (std::ifstream(saveFile()).good()) {
+        // This user (root) reads files without read permission: the case cannot be made.
+        std::filesystem::permissions(saveFile(), std::filesystem::perms::owner_all);
+        continue;
+      }
+    }
+    saveData& save = createSaveData();
+    const auto lines = engine->log().captured();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                              return l.ends_with(
+                                  "could not move it aside: playerData.data.bad.5 is not a file; "
+                                  "it is kept and not saved over; starting without it");
+                            }),
+              1);
+    save.mData.TotalCoins = 7;
+    save.saveLocal();
+    EXPECT_EQ(logged("Failed saving local data, the old save file is unchanged: the save file "
+                     "could not be used at start-up and is kept as it is"),
+              1u);
+    ASSERT_NE(SaveTrouble::of(*engine), nullptr);
+    EXPECT_TRUE(SaveTrouble::of(*engine)->unsaved());
+    std::filesystem::permissions(saveFile(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(readBytes(saveFile()), kept);
+    for (const char* name : {".bad", ".bad.2", ".bad.3", ".bad.4"})
+      EXPECT_EQ(readBytes(folder / (std::string("playerData.data") + name)), Bytes(1, 'o'));
+    std::filesystem::remove_all(folder / "playerData.data.bad.5");
+  }
+}
+
+TEST_F(ProgressTest, TheRunsSaveTroubleFollowsTheLastSave) {
+  saveData& save = createSaveData();
+  EXPECT_EQ(SaveTrouble::of(*engine), nullptr);  // nothing saved yet
+  save.saveLocal();
+  ASSERT_NE(SaveTrouble::of(*engine), nullptr);
+  EXPECT_FALSE(SaveTrouble::of(*engine)->unsaved());
+  std::filesystem::create_directory(temporaryFileFor(saveFile()));  // the next save fails
+  save.saveLocal();
+  EXPECT_TRUE(SaveTrouble::of(*engine)->unsaved());
+  std::filesystem::remove(temporaryFileFor(saveFile()));
+  save.saveLocal();
+  EXPECT_FALSE(SaveTrouble::of(*engine)->unsaved());
 }
 
 TEST_F(ProgressTest, AnUnreadableSaveFileIsNeverSavedOver) {

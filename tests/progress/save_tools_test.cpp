@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "child_process.h"
+#include "support/child_process.h"
 
 namespace progress_test {
 namespace {
+
+using test_support::mirendalBinary;
+using test_support::runToEnd;
 
 class SaveToolsTest : public ::testing::Test {
  protected:

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -315,18 +317,87 @@ TEST_F(DesktopWindow, ArrowsMoveTheMenuFocusAndEnterClicksIt) {
   push(key(false, SDLK_RETURN));
   EXPECT_TRUE(runUntil([&] { return engine->activeSceneName() == content::kMapScene; }, 600));
 
-  // F11 turns full screen on and off.
+  // F11 turns full screen on and off, also on this X server without a window manager: the
+  // window covers the whole screen, and the frames are drawn at the window's size each time.
   push(key(true, SDLK_F11));
   push(key(false, SDLK_F11));
-  frames(2);
+  frames(5);
   EXPECT_TRUE(window->fullScreen());
+  EXPECT_EQ(window->windowSize(), (mir::Vec2{1280.0f, 800.0f})) << "the screen is 1280x800";
+  EXPECT_EQ(window->drawableSize(), window->windowSize());
+  EXPECT_EQ(engine->screenSize(), window->windowSize());
   push(key(true, SDLK_F11));
   push(key(false, SDLK_F11));
-  frames(2);
+  frames(5);
   EXPECT_FALSE(window->fullScreen());
+  EXPECT_EQ(window->windowSize(), (mir::Vec2{960.0f, 540.0f}));
+  EXPECT_EQ(window->drawableSize(), (mir::Vec2{960.0f, 540.0f}));
+  EXPECT_EQ(engine->screenSize(), (mir::Vec2{960.0f, 540.0f}));
 }
 
 // Without an audio device the game plays on, silent, and says so once.
+// A window settings file that is broken, of the wrong types, or not a file at all gives the
+// defaults and one line naming it; the window's next size replaces only a regular file.
+TEST(DesktopWindowSettings, ABrokenSettingsFileGivesTheDefaultsAndOneLine) {
+  VirtualDisplay display;
+  ASSERT_FALSE(display.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", display.display().c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::filesystem::path folder = test::makeTempFolder("mirendal-window-settings");
+  const std::filesystem::path file = folder / "window.json";
+  const struct {
+    const char* name;
+    const char* text;  // null: made below
+    bool replaced;
+  } cases[] = {
+      {"a width as text", R"({"width":"800","height":600})", true},
+      {"a fraction", R"({"width":800.5,"height":600})", true},
+      {"fullScreen as a number", R"({"width":800,"height":600,"fullScreen":1})", true},
+      {"an array", "[800, 600]", true},
+      {"not JSON", "{\"width\": 8", true},
+      {"a folder", nullptr, false},
+      {"a pipe", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(file);
+    if (c.text != nullptr)
+      std::ofstream(file) << c.text;
+    else if (std::string(c.name) == "a folder")
+      std::filesystem::create_directory(file);
+    else
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    test::resetGameInstances();
+    std::unique_ptr<mir::Engine> engine = test::makeQuietEngine(folder);
+    mir::SdlWindowConfig config;
+    config.settingsFile = file;
+    config.mode = mir::WindowMode::Window;
+    std::string error;
+    std::unique_ptr<mir::SdlBackend> window = mir::SdlBackend::open(*engine, config, error);
+    ASSERT_TRUE(window) << error;
+    EXPECT_EQ(engine->screenSize().x, 1280.0f);  // the default size
+    const auto lines = engine->log().captured();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) {
+                              return l.starts_with("window settings " + file.string() + " ") &&
+                                     l.ends_with("; using the defaults");
+                            }),
+              1);
+    window.reset();
+    engine.reset();
+    if (c.replaced) {
+      std::ifstream kept(file);
+      std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+      EXPECT_NE(text.find("\"width\": 1280"), std::string::npos) << text;
+    } else {
+      EXPECT_FALSE(std::filesystem::is_regular_file(file));
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST(DesktopWindowCommand, WithoutAnAudioDeviceTheGamePlaysSilentlyAndSaysSoOnce) {
   VirtualDisplay display;
   ASSERT_FALSE(display.display().empty()) << "Xvfb did not start";
@@ -364,8 +435,8 @@ TEST(DesktopWindowReplay, AWindowRunPlaysBackHeadlessToTheSameRecord) {
       "' play --window --level 1 --frames 150 --data-dir '" + (folder / "window").string() +
       "' --record-demo '" + demo + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(record.c_str()), 0);
-  const std::string play = "'" + bin + "' play --headless --play-demo '" + demo +
-                           "' --data-dir '" + (folder / "headless").string() + "' >/dev/null 2>&1";
+  const std::string play = "'" + bin + "' play --headless --play-demo '" + demo + "' --data-dir '" +
+                           (folder / "headless").string() + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(play.c_str()), 0);
   const auto slurp = [](const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

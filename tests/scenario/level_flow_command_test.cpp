@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,15 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using Result = test_support::Finished;
 
 std::string slurp(const fs::path& file) {
   std::ifstream in(file);
@@ -50,13 +47,10 @@ class PlayCommand : public ::testing::Test {
   /// Runs `mirendal play --headless` with `arguments` and the data folder `data` (a folder
   /// of its own under the test's folder).
   Result play(const std::string& arguments, const std::string& data = "data") const {
-    const std::string line = "'" + binary + "' play --headless --data-dir '" +
-                             (folder / data).string() + "' " + arguments + " >'" +
-                             (folder / "out.txt").string() + "' 2>'" +
-                             (folder / "err.txt").string() + "'";
-    const int status = std::system(line.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(folder / "out.txt"),
-            slurp(folder / "err.txt")};
+    std::vector<std::string> args = {binary, "play", "--headless", "--data-dir",
+                                     (folder / data).string()};
+    for (std::string& word : test_support::words(arguments)) args.push_back(std::move(word));
+    return test_support::run(args);
   }
   /// A new script file holding `text`, quoted for the shell.
   std::string script(const std::string& text) {
@@ -127,6 +121,43 @@ TEST_F(PlayCommand, ALocalRunQueuesTheLevelEventsInTheDataFolderInOrder) {
     events.push_back(name + " " + event["params"][0]["value"].get<std::string>());
   }
   EXPECT_EQ(events, (std::vector<std::string>{"Level_start L1", "Level_Restart L1"}));
+}
+
+// Level 2: she runs into the first pit and comes back with a key at her respawn point, far
+// left of the pit. The summary's view tells whether she is on the screen: within a few frames
+// of the revive she is, and she stays there standing.
+TEST_F(PlayCommand, AfterAKeyReviveTheViewShowsHerWithinAFewFrames) {
+  const std::string inputs = script("0 right press\n3 right release\n4 UseKeyButton click\n");
+  const auto run = [&](const char* seconds, const std::string& data) {
+    const Result r =
+        play("--level 2 --seconds " + std::string(seconds) + " --json --inputs " + inputs, data);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return nlohmann::json::parse(r.out, nullptr, false);
+  };
+  const auto onScreen = [](const nlohmann::json& s) {
+    const double x = s["heroine"]["x"].get<double>();
+    const double y = s["heroine"]["y"].get<double>();
+    const nlohmann::json& v = s["view"];
+    return v["left"].get<double>() < x && x < v["right"].get<double>() &&
+           v["bottom"].get<double>() < y && y < v["top"].get<double>();
+  };
+  const auto dead = run("3.9", "dead");
+  ASSERT_TRUE(dead.is_object());
+  ASSERT_EQ(dead["state"], "revive offer");
+  ASSERT_TRUE(dead["view"].is_object()) << dead;
+  EXPECT_GT(dead["view"]["right"].get<double>(), dead["view"]["left"].get<double>());
+  EXPECT_GT(dead["view"]["top"].get<double>(), dead["view"]["bottom"].get<double>());
+
+  for (const char* seconds : {"4.05", "6"}) {  // three frames after the click, and two s on
+    SCOPED_TRACE(seconds);
+    const auto revived = run(seconds, std::string("revived-") + seconds);
+    ASSERT_TRUE(revived.is_object());
+    EXPECT_EQ(revived["state"], "playing");
+    EXPECT_EQ(revived["totalLifeKeys"], dead["totalLifeKeys"].get<int>() - 1);
+    EXPECT_LT(revived["heroine"]["x"].get<double>(), dead["view"]["left"].get<double>())
+        << "she comes back out of the pit's view";
+    EXPECT_TRUE(onScreen(revived)) << revived;
+  }
 }
 
 TEST_F(PlayCommand, RejectsBadScriptsAndOptions) {
@@ -257,6 +288,22 @@ TEST_F(PlayCommand, ReplaysOfAnotherVersionAndBrokenReplaysAreRefused) {
   std::ofstream(folder / "old.replay") << text;
   std::ofstream(folder / "cut.replay") << slurp(demo).substr(0, 200);
   fs::create_directory(folder / "folder.replay");
+  // Levels out of the game's range, in the level event or in the header.
+  // `from` up to the next comma becomes `to`.
+  const auto edited = [&](const std::string& file, const std::string& from, const std::string& to) {
+    std::string copy = slurp(demo);
+    const std::size_t at = copy.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    copy.replace(at, copy.find_first_of(",]", at + from.size()) - at, to);
+    std::ofstream(folder / file) << copy;
+  };
+  const std::string levelEvent = "\"level\",";
+  edited("event-min.replay", levelEvent, "\"level\",-2147483648");
+  edited("event-0.replay", levelEvent, "\"level\",0");
+  edited("event-26.replay", levelEvent, "\"level\",26");
+  edited("event-999.replay", levelEvent, "\"level\",999");
+  edited("header-0.replay", "\"level\":", "\"level\":0");
+  edited("header-26.replay", "\"level\":", "\"level\":26");
 
   struct Case {
     const char* file;
@@ -267,6 +314,12 @@ TEST_F(PlayCommand, ReplaysOfAnotherVersionAndBrokenReplaysAreRefused) {
       {"cut.replay", "not a Mirendal replay"},
       {"folder.replay", "not a regular file"},
       {"missing.replay", "no such file"},
+      {"event-min.replay", "starts level -2147483648, not a level of the game"},
+      {"event-0.replay", "starts level 0, not a level of the game"},
+      {"event-26.replay", "starts level 26, not a level of the game"},
+      {"event-999.replay", "starts level 999, not a level of the game"},
+      {"header-0.replay", "\"level\" 0 is not a level of the game"},
+      {"header-26.replay", "\"level\" 26 is not a level of the game"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

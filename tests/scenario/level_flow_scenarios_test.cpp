@@ -154,6 +154,31 @@ TEST(LevelFlowScenario, WinsLevelOneAfterTooFewThenEnoughKillsAndGoesOnToLevelTw
   EXPECT_EQ(run.record().numberOfPlayedGames, played);  // the next-level step counts none
 }
 
+TEST(LevelFlowScenario, KillsMadeWhileSheStandsAtTheEndWinTheLevelOnce) {
+  GameRun run;
+  ASSERT_TRUE(run.boot());
+  ASSERT_TRUE(run.enter(1));
+  run.press("right");
+  ASSERT_TRUE(run.until([&] { return run.state() != "playing"; }, 5.0));
+  ASSERT_TRUE(run.shown("KillAllEnemyPanel"));
+  run.release("right");
+  ASSERT_TRUE(run.click("KillAllEnemyPanelClose"));
+  run.seconds(0.5);
+  EXPECT_EQ(run.state(), "playing") << "still short of the goal";
+  const int coins = run.record().TotalCoins;
+
+  // The goal is met where she stands: the level is won without stepping out and back in.
+  run.kill(run.manager().killsneeded);
+  ASSERT_TRUE(run.until([&] { return run.state() != "playing"; }, 0.5));
+  EXPECT_EQ(run.state(), "won");
+  EXPECT_TRUE(run.shown("WonPanel"));
+  EXPECT_EQ(run.engine->clock().timeScale(), 0.0f);
+  const int bonus = LevelManager::killBonus(run.manager().killsneeded, run.manager().killsneeded);
+  run.seconds(1.0);
+  EXPECT_EQ(run.record().TotalCoins, coins + bonus) << "the bonus is paid once";
+  EXPECT_EQ(run.saved().maxLevelReached, 2);
+}
+
 TEST(LevelFlowScenario, RatingPromptAtItsLevelWaitsForItsAnswers) {
   struct Case {
     std::vector<std::string> answers;

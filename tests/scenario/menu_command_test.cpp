@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,22 +13,13 @@
 #include <sstream>
 #include <string>
 
+#include "support/child_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using Result = test_support::Finished;
 
 class MenuCommand : public ::testing::Test {
  protected:
@@ -48,12 +38,10 @@ class MenuCommand : public ::testing::Test {
 
   /// Runs `mirendal <arguments>` with the test's data folder.
   Result run(const std::string& arguments) const {
-    const std::string line = "'" + binary + "' " + arguments + " --data-dir '" +
-                             (folder / "data").string() + "' >'" + (folder / "out.txt").string() +
-                             "' 2>'" + (folder / "err.txt").string() + "'";
-    const int status = std::system(line.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(folder / "out.txt"),
-            slurp(folder / "err.txt")};
+    std::vector<std::string> args = {binary};
+    for (std::string& word : test_support::words(arguments)) args.push_back(std::move(word));
+    args.insert(args.end(), {"--data-dir", (folder / "data").string()});
+    return test_support::run(args);
   }
   std::string script(const std::string& text) const {
     const fs::path file = folder / "inputs.txt";

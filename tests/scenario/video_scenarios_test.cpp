@@ -76,6 +76,33 @@ TEST(VideoScenario, AWatchedVideoRevivesAndTheCountdownNeverRunsOutBehindIt) {
   EXPECT_EQ(run.state(), "playing");
 }
 
+// Level 13 with nothing to pay: each death in its kill zone is revived by a video, and each
+// time the view is on her within a few frames of the revive (she comes back at the start, far
+// from where she fell) and the next death offers the video again.
+TEST(VideoScenario, EveryVideoReviveShowsHerAtOnceAndTheNextDeathOffersAgain) {
+  GameRun run;
+  videosOf(run, 1.0);
+  ASSERT_TRUE(run.boot());
+  run.record().totalLifeKeys = 0;
+  run.record().TotalCoins = 0;
+  ASSERT_TRUE(run.enter(13));
+  for (int death = 1; death <= 2; ++death) {
+    SCOPED_TRACE(death);
+    ASSERT_TRUE(run.fall());
+    ASSERT_TRUE(run.shown("NoKeyNoMoneyPanel"));
+    ASSERT_TRUE(run.click("VideoReviveButton"));
+    ASSERT_TRUE(run.shown(content::SponsorScreen::kName));
+    ASSERT_TRUE(run.until([&] { return run.state() == "playing"; }, 3.0));
+    run.seconds(3 * GameRun::kFrame);
+    const content::AttemptSummary s = run.summary();
+    ASSERT_TRUE(s.hasView);
+    EXPECT_GT(s.heroinePosition.x, s.viewMin.x);
+    EXPECT_LT(s.heroinePosition.x, s.viewMax.x);
+    EXPECT_GT(s.heroinePosition.y, s.viewMin.y);
+    EXPECT_LT(s.heroinePosition.y, s.viewMax.y);
+  }
+}
+
 TEST(VideoScenario, ASkippedVideoGrantsNothingAndTheCountdownGoesOn) {
   GameRun run;
   videosOf(run, 5.0);

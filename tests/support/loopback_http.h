@@ -1,6 +1,7 @@
 #pragma once
 // A scripted HTTP answerer on a loopback port, for tests of the HTTP clients: each connection
-// gets the next scripted answer (a status and body, a hang, or a dropped connection).
+// gets the next scripted answer (a status and body, a hang, or a dropped connection), then
+// the answer a function gives to its request.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -56,6 +58,11 @@ class LoopbackHttp {
   void reply(Reply r) {
     std::lock_guard lock(mutex_);
     replies_.push_back(std::move(r));
+  }
+  /// Answers every connection past the scripted answers from its request (instead of 404).
+  void answerWith(std::function<Reply(const std::string& request)> answer) {
+    std::lock_guard lock(mutex_);
+    answer_ = std::move(answer);
   }
   /// "http://127.0.0.1:PORT".
   [[nodiscard]] std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -107,6 +114,8 @@ class LoopbackHttp {
         if (!replies_.empty()) {
           r = replies_.front();
           replies_.pop_front();
+        } else if (answer_) {
+          r = answer_(request);
         }
       }
       if (r.hang) {
@@ -126,6 +135,7 @@ class LoopbackHttp {
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::deque<Reply> replies_;
+  std::function<Reply(const std::string&)> answer_;
   std::vector<std::string> requests_;
   std::thread thread_;
 };

@@ -22,6 +22,8 @@ namespace mir {
 namespace {
 
 constexpr Colour kPanel{0.05f, 0.05f, 0.08f, 0.6f};
+/// The shade over what lies behind a modal dialog.
+constexpr Colour kModalShade{0.0f, 0.0f, 0.0f, 0.55f};
 /// How long the one-shot poses last, in game seconds (a strike's swoosh lasts its pose).
 constexpr float kAttackSeconds = 0.32f;
 constexpr float kHurtSeconds = 0.3f;
@@ -31,18 +33,38 @@ constexpr float kDownswing = 0.35f;
 /// How far a hit knocks a picture back, in world units, at the moment it lands.
 constexpr float kKnockUnits = 0.15f;
 
-// Calls `f` for every enabled widget of an active object, in drawing order.
+// True when the object or an ancestor is the body of a modal dialog (its first image).
+bool inModalDialog(const Object& object) {
+  for (const Object* o = &object; o != nullptr; o = o->parent())
+    if (const Image* image = o->get<Image>();
+        image != nullptr && image->enabled() && image->modal())
+      return true;
+  return false;
+}
+
+// Calls `f` for every enabled widget of an active object, in drawing order: creation order,
+// but the shown modal dialogs after everything else, so nothing of the screen lies over them.
 template <class F>
 void forEachWidget(const Engine& engine, bool hideTouchControls, F&& f) {
-  for (const Object* o : engine.allObjects()) {
-    if (!o->activeInHierarchy()) continue;
-    if (hideTouchControls && isTouchControl(*o)) continue;
-    const std::vector<Widget*> widgets = o->getAll<Widget>();
+  const std::vector<Object*> objects = engine.allObjects();
+  std::vector<const Object*> dialogs;
+  const auto widgetsOf = [&](const std::vector<Widget*>& widgets) {
     for (Widget* w : widgets)
       if (w->enabled() && dynamic_cast<Text*>(w) == nullptr) f(*w);
     for (Widget* w : widgets)
       if (w->enabled() && dynamic_cast<Text*>(w) != nullptr) f(*w);
+  };
+  for (const Object* o : objects) {
+    if (!o->activeInHierarchy()) continue;
+    if (hideTouchControls && isTouchControl(*o)) continue;
+    const std::vector<Widget*> widgets = o->getAll<Widget>();
+    if (widgets.empty()) continue;
+    if (inModalDialog(*o))
+      dialogs.push_back(o);
+    else
+      widgetsOf(widgets);
   }
+  for (const Object* o : dialogs) widgetsOf(o->getAll<Widget>());
 }
 
 void add(DrawList& list, DrawItem::Kind kind, PixelRect rect, Colour colour) {
@@ -221,6 +243,8 @@ bool onInertButton(const Widget& widget) {
 void addWidget(DrawList& list, const Widget& widget, const DrawOptions& options) {
   const PixelRect r = widget.screenRect();
   if (const auto* image = dynamic_cast<const Image*>(&widget)) {
+    if (image->modal())
+      add(list, DrawItem::Kind::Fill, {0.0f, 0.0f, list.screen.x, list.screen.y}, kModalShade);
     DrawItem item;
     item.kind = image->picture().empty() ? DrawItem::Kind::Panel : DrawItem::Kind::Picture;
     item.rect = r;
@@ -255,11 +279,34 @@ void addWidget(DrawList& list, const Widget& widget, const DrawOptions& options)
   } else if (const auto* text = dynamic_cast<const Text*>(&widget)) {
     Colour c = text->colour();
     if (onInertButton(widget)) c = c.withAlpha(c.a * 0.45f);
-    addText(list, r, c, text->text(), text->fontSize());
+    addText(list, textBox(*text), c, text->text(), text->fontSize());
   }
 }
 
 }  // namespace
+
+float buttonRimSide(const PixelRect& rect, Vec2 screen) {
+  return std::min({rect.w, rect.h, kButtonRimSide * uiScale(screen)});
+}
+
+PixelRect textBox(const Text& text) {
+  const PixelRect r = text.screenRect();
+  if (text.rect().hasSize()) return r;
+  const Button* button = text.object().getInParents<Button>();
+  if (button == nullptr || !button->rect().hasSize() || button->screenRect() != r) return r;
+  // The rim is 0.06 of the side, the face starts at 0.13, the end studs reach to 0.33 (see the
+  // painter's buttons).
+  const float side = buttonRimSide(r, text.engine().screenSize());
+  const float dx = (r.w >= 1.5f * r.h ? 0.36f : 0.15f) * side;
+  const float dy = 0.12f * side;
+  return {r.x + dx, r.y + dy, std::max(1.0f, r.w - 2.0f * dx), std::max(1.0f, r.h - 2.0f * dy)};
+}
+
+std::vector<Widget*> widgetsInDrawingOrder(const Engine& engine, bool hideTouchControls) {
+  std::vector<Widget*> out;
+  forEachWidget(engine, hideTouchControls, [&](Widget& w) { out.push_back(&w); });
+  return out;
+}
 
 bool isTouchControl(const Object& object) {
   for (const Object* o = &object; o != nullptr; o = o->parent())
@@ -291,8 +338,13 @@ const Image* blockingBackdrop(const Widget& w) {
 Widget* interactiveWidgetAt(const Engine& engine, Vec2 point, bool hideTouchControls) {
   Widget* hit = nullptr;
   forEachWidget(engine, hideTouchControls, [&](Widget& w) {
+    const Image* backdrop = blockingBackdrop(w);
+    if (backdrop != nullptr && backdrop->modal()) {
+      hit = nullptr;  // a modal dialog: the whole screen behind it is out of reach
+      return;
+    }
     if (!w.screenRect().contains(point)) return;
-    if (blockingBackdrop(w) != nullptr)
+    if (backdrop != nullptr)
       hit = nullptr;  // a backdrop over the controls drawn so far
     else if (dynamic_cast<Button*>(&w) != nullptr || dynamic_cast<TextInput*>(&w) != nullptr)
       hit = &w;
@@ -304,7 +356,12 @@ std::vector<Button*> focusableButtons(const Engine& engine) {
   std::vector<Button*> out;
   forEachWidget(engine, true, [&](Widget& w) {
     if (const Image* backdrop = blockingBackdrop(w)) {
-      // The buttons under a shown panel leave the focus to the panel's own.
+      // The buttons under a shown panel leave the focus to the panel's own; a modal dialog
+      // keeps it among its own.
+      if (backdrop->modal()) {
+        out.clear();
+        return;
+      }
       const PixelRect over = backdrop->screenRect();
       std::erase_if(out,
                     [&over](const Button* b) { return over.contains(b->screenRect().centre()); });

@@ -5,7 +5,8 @@
 //
 // Order, back to front: every enabled sprite on an active object, by sorting order then creation
 // order, through the main camera (no camera: no sprites); then the widgets of active objects in
-// creation order, each object's texts after its other widgets so a label sits on its button.
+// creation order, each object's texts after its other widgets so a label sits on its button, and
+// those of shown modal dialogs (see Image::setModal) after all others.
 //
 // A sprite with a picture name becomes a Picture item with its pose (from the object's animation
 // parameters, its fight cue and, when drawing keeps one, the times of its recent triggers); one
@@ -26,6 +27,7 @@ namespace mir {
 
 class Button;
 class Engine;
+class Text;
 class PoseMemory;
 
 /// The drawn pose of a picture. WindUp is a fighter gathering itself for a blow that has not
@@ -114,21 +116,37 @@ struct DrawOptions {
 /// The tag of the on-screen controls that hide after keyboard or gamepad input.
 inline constexpr const char* kTouchControlTag = "TouchControl";
 
+/// The largest side, in reference pixels, a button's rim and corners are sized by: a large
+/// button (a card) keeps a rim as slim as a small one's.
+inline constexpr float kButtonRimSide = 90.0f;
+
+/// The side a button of `rect` on a screen of `screen` pixels sizes its rim by.
+[[nodiscard]] float buttonRimSide(const PixelRect& rect, Vec2 screen);
+
+/// The box a text is fitted into, in pixels: its rectangle, but for a caption that takes its
+/// button's rectangle the button's face, inside the rim and the studs at its ends.
+[[nodiscard]] PixelRect textBox(const Text& text);
+
 /// The frame the engine's current state shows on its screen.
 [[nodiscard]] DrawList buildDrawList(const Engine& engine, const DrawOptions& options = {});
 
 /// The frontmost button or text input on an active object whose screen rectangle holds `point`
 /// (pixels, y downward), or null. Buttons that do not react still catch the pointer, and so
 /// does the backdrop of a shown dialog or panel (an image that blocks the pointer): what was
-/// drawn before it is out of reach there. Hidden touch controls are left out when
-/// `hideTouchControls` is set.
+/// drawn before it is out of reach there (a modal dialog's body: everywhere). Hidden touch controls
+/// are left out when `hideTouchControls` is set.
 [[nodiscard]] Widget* interactiveWidgetAt(const Engine& engine, Vec2 point,
                                           bool hideTouchControls = false);
 
 /// Every button that reacts now on an active object, in drawing order (keyboard focus moves
 /// among them), but for those whose centre lies under the backdrop of a dialog or panel drawn
-/// after them. Touch controls are left out.
+/// after them, and but for those drawn before a shown modal dialog. Touch controls are left out.
 [[nodiscard]] std::vector<Button*> focusableButtons(const Engine& engine);
+
+/// Every enabled widget of an active object, in drawing order (see the file comment); hidden
+/// touch controls are left out when `hideTouchControls` is set.
+[[nodiscard]] std::vector<Widget*> widgetsInDrawingOrder(const Engine& engine,
+                                                         bool hideTouchControls = false);
 
 /// True when the object or an ancestor is tagged as a touch control.
 [[nodiscard]] bool isTouchControl(const Object& object);

@@ -12,6 +12,7 @@
 #include "platform/backend/backend.h"
 #include "platform/backend/quit_signals.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/files.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text_input.h"
 
@@ -354,28 +355,7 @@ bool readReplayFile(const std::filesystem::path& file, Replay& out, std::string&
 }
 
 bool writeReplayFile(const std::filesystem::path& file, const Replay& replay, std::string& error) {
-  const std::string text = encodeReplay(replay);
-  std::filesystem::path temporary = file;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      error = file.string() + ": cannot be written";
-      std::error_code ec;
-      std::filesystem::remove(temporary, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, file, ec);
-  if (ec) {
-    error = file.string() + ": cannot be written (" + ec.message() + ")";
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  return writeOutputFile(file, encodeReplay(replay), error);
 }
 
 std::filesystem::path lastAttemptReplayPath(const std::filesystem::path& dataFolder) {

@@ -123,6 +123,9 @@ struct QueuedAnalytics::Shared {
   bool sending = false;
   bool stopped = false;  ///< The client is gone: no further sends.
   std::uint64_t sequence = 0;
+  /// The longest batch for now: halved while the server refuses batches, 0 for the full size.
+  std::size_t limit = 0;
+  std::function<void(const std::string&)> dropped;
 };
 
 QueuedAnalytics::QueuedAnalytics(std::shared_ptr<EventQueue> queue,
@@ -171,6 +174,11 @@ void QueuedAnalytics::logEvent(const std::string& name, std::vector<AnalyticsPar
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   link_.queue->push(eventRecord(sequence, {name, std::move(params)}, now));
   flush();
+}
+
+void QueuedAnalytics::onDropped(std::function<void(const std::string& line)> line) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->dropped = std::move(line);
 }
 
 bool QueuedAnalytics::sending() const {
@@ -233,14 +241,19 @@ void QueuedAnalytics::sendNext(const std::shared_ptr<Shared>& shared, const Link
     }
   };
   const WeakLink weak{link.queue, link.http, link.account, link.batchSize};
-  link.account->ensure().then([weak, finish](const Task<ServerCredentials>& signedIn) {
+  link.account->ensure().then([weak, finish, weakShared](const Task<ServerCredentials>& signedIn) {
     std::optional<Link> l = weak.lock();
     if (!l || !signedIn.isCompleted()) {
       if (l) finish(*l, false);
       return;
     }
     const ServerCredentials credentials = signedIn.result();
-    std::vector<std::string> batch = l->queue->front(l->batchSize);
+    std::size_t limit = l->batchSize;
+    if (auto sharedNow = weakShared.lock()) {
+      std::lock_guard lock(sharedNow->mutex);
+      if (sharedNow->limit > 0) limit = std::min(limit, sharedNow->limit);
+    }
+    std::vector<std::string> batch = l->queue->front(limit);
     HttpRequest request;
     request.method = "POST";
     request.path = "/v1/events";
@@ -251,15 +264,30 @@ void QueuedAnalytics::sendNext(const std::shared_ptr<Shared>& shared, const Link
     // from the queue later, not retried here.
     request.idempotent = false;
     l->http->send(std::move(request))
-        .then([weak, finish, batch = std::move(batch),
+        .then([weak, finish, weakShared, batch = std::move(batch),
                token = credentials.token](const Task<HttpResponse>& answer) {
           std::optional<Link> now = weak.lock();
           if (!now) return;
           const long status = answer.isCompleted() ? answer.result().status : 0;
           const bool stored = status >= 200 && status < 300;
-          if (stored || status == 400) now->queue->dropSent(batch);
+          // Refused for what it holds (malformed, too large): it would be refused forever.
+          const bool refused = status == 400 || status == 413;
+          if (stored) now->queue->dropSent(batch);
+          if (refused && batch.size() == 1) now->queue->dropSent(batch);
+          if (auto sharedNow = weakShared.lock()) {
+            std::lock_guard lock(sharedNow->mutex);
+            if (refused && batch.size() > 1) {
+              sharedNow->limit = batch.size() / 2;  // split around the refused record
+            } else if (stored || refused) {
+              sharedNow->limit = 0;
+            }
+            if (refused && batch.size() == 1 && sharedNow->dropped)
+              sharedNow->dropped("analytics: dropped a record the server refused (" +
+                                 std::to_string(status) + ", " +
+                                 std::to_string(batch.front().size()) + " bytes)");
+          }
           if (status == 401) now->account->forget(token);
-          finish(*now, stored);
+          finish(*now, stored || refused);
         });
   });
 }
@@ -267,6 +295,7 @@ void QueuedAnalytics::sendNext(const std::shared_ptr<Shared>& shared, const Link
 QueuedAnalytics::~QueuedAnalytics() {
   std::lock_guard lock(shared_->mutex);
   shared_->stopped = true;
+  shared_->dropped = nullptr;
 }
 
 }  // namespace mir

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -102,7 +103,9 @@ class LocalAnalytics final : public AnalyticsClient {
 /// so it survives offline play and quitting; with a server, the queue is sent in batches to
 /// POST /v1/events (an array of {"name","params":{...},"at"}, with the account's token) and
 /// what the server stored (a 2xx answer) leaves the queue. A batch the server refuses as
-/// malformed (400) is dropped, since it would be refused forever; a 401 drops the stale token
+/// malformed (400) or too large (413) is split: the next batches are half as long, down to one
+/// record, and a single record refused so is dropped with a line (it would be refused forever),
+/// after which batches are whole again; a 401 drops the stale token
 /// (the next send signs in again); any other failure keeps the events, and the next event (or
 /// `flush()`) tries again. One send at a time. Without a server (a local run) the events just
 /// wait in the file. User properties and screens are queued as events "user_property"
@@ -132,6 +135,8 @@ class QueuedAnalytics final : public AnalyticsClient {
   [[nodiscard]] EventQueue& queue() noexcept { return *link_.queue; }
   /// A send is under way.
   [[nodiscard]] bool sending() const;
+  /// Where the line about a dropped record goes (any thread; never after the client is gone).
+  void onDropped(std::function<void(const std::string& line)> line);
 
  private:
   struct Shared;

@@ -2,17 +2,25 @@
 
 #include <algorithm>
 #include <fstream>
-#include <set>
 #include <system_error>
+
+#include "platform/engine/files.h"
 
 namespace mir {
 
 EventQueue::EventQueue(std::filesystem::path file, std::size_t capacity)
     : file_(std::move(file)), capacity_(std::max<std::size_t>(capacity, 1)) {
   if (file_.empty()) return;
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) return;
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file_, ec))) return;
+  std::string content;
+  std::string why;
+  // Opened without blocking and bounded: a pipe, a device or a link to one is never read.
+  if (!readFile(file_, content, kEventQueueMaxFileBytes, why)) {
+    // Not the queue's file: it is left as it is, and this run's records stay in memory.
+    problem_ = file_.string() + " " + why + "; the records of this run are not kept on disk";
+    return;
+  }
   std::size_t start = 0;
   while (start < content.size()) {
     const std::size_t end = content.find('\n', start);
@@ -46,7 +54,7 @@ bool EventQueue::push(std::string record) {
     full = true;
   }
   records_.push_back(std::move(record));
-  if (file_.empty()) return true;
+  if (file_.empty() || !problem_.empty()) return true;
   if (full || dirty_) return rewriteLocked();
   return appendLocked(records_.back());
 }
@@ -62,17 +70,26 @@ void EventQueue::dropFront(std::size_t count) {
   const std::size_t n = std::min(count, records_.size());
   if (n == 0) return;
   records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(n));
-  if (!file_.empty()) rewriteLocked();
+  if (!file_.empty() && problem_.empty()) rewriteLocked();
 }
 
 void EventQueue::dropSent(const std::vector<std::string>& sent) {
-  const std::set<std::string> batch(sent.begin(), sent.end());
   std::lock_guard lock(mutex_);
+  // The queue starts with the batch, or with its end when the bound dropped its first records
+  // meanwhile: the first `skip` of the batch such that the rest lines up with the front.
   std::size_t n = 0;
-  while (n < records_.size() && batch.count(records_[n]) != 0) ++n;
+  for (std::size_t skip = 0; skip < sent.size(); ++skip) {
+    const std::size_t rest = std::min(sent.size() - skip, records_.size());
+    if (rest > 0 &&
+        std::equal(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(rest),
+                   sent.begin() + static_cast<std::ptrdiff_t>(skip))) {
+      n = rest;
+      break;
+    }
+  }
   if (n == 0) return;
   records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(n));
-  if (!file_.empty()) rewriteLocked();
+  if (!file_.empty() && problem_.empty()) rewriteLocked();
 }
 
 std::vector<std::string> EventQueue::all() const {

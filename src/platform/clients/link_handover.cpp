@@ -76,8 +76,12 @@ bool LinkHandover::send(const std::filesystem::path& socket, const std::string& 
   return sent == line.size();
 }
 
-LinkHandover::LinkHandover(std::filesystem::path socket, std::string scheme, LinkHandler onLink)
-    : socket_(std::move(socket)), scheme_(std::move(scheme)), onLink_(std::move(onLink)) {
+LinkHandover::LinkHandover(std::filesystem::path socket, std::string scheme, LinkHandler onLink,
+                           LinkHandler onRefused)
+    : socket_(std::move(socket)),
+      scheme_(std::move(scheme)),
+      onLink_(std::move(onLink)),
+      onRefused_(std::move(onRefused)) {
   sockaddr_un address{};
   if (!fillAddress(socket_, address)) return;
   // A socket file that nobody answers on is left from a game that ended without cleaning up.
@@ -109,6 +113,21 @@ LinkHandover::~LinkHandover() {
   }
 }
 
+std::string LinkHandover::refusedLine(const std::string& data) {
+  // The scheme only when it is one (letters, digits, + - .; a few of them): nothing else of
+  // the text reaches the log.
+  const std::size_t colon = data.find(':');
+  bool scheme = colon != std::string::npos && colon > 0 && colon <= 32 &&
+                std::isalpha(static_cast<unsigned char>(data[0])) != 0;
+  for (std::size_t i = 0; scheme && i < colon; ++i) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    scheme = std::isalnum(c) != 0 || c == '+' || c == '-' || c == '.';
+  }
+  return "refused a handed-over link (" +
+         (scheme ? "scheme '" + data.substr(0, colon) + "'" : std::string("no scheme")) + ", " +
+         std::to_string(data.size()) + " bytes)";
+}
+
 void LinkHandover::run() {
   while (!stop_.load()) {
     pollfd p{listener_, POLLIN, 0};
@@ -129,7 +148,11 @@ void LinkHandover::run() {
     ::close(fd);
     const std::size_t end = data.find('\n');
     const std::string url = data.substr(0, end);
-    if (end != std::string::npos && acceptableLink(url, scheme_) && onLink_) onLink_(url);
+    if (end != std::string::npos && acceptableLink(url, scheme_)) {
+      if (onLink_) onLink_(url);
+    } else if (onRefused_ && !data.empty()) {  // a connection that says nothing is a probe
+      onRefused_(refusedLine(url));
+    }
   }
 }
 

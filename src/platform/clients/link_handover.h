@@ -27,7 +27,12 @@ class LinkHandover {
   /// Starts listening on `socket` (replacing a stale socket that nobody listens on). Another
   /// game already listening there keeps it: then this one listens to nothing (`listening()`
   /// false).
-  LinkHandover(std::filesystem::path socket, std::string scheme, LinkHandler onLink);
+  /// `onRefused`, when given, gets a line for every link refused (its scheme and length,
+  /// never its text), on the handover's thread.
+  LinkHandover(std::filesystem::path socket, std::string scheme, LinkHandler onLink,
+               LinkHandler onRefused = {});
+  /// How a refused link is described: "refused a handed-over link (scheme 'file', 18 bytes)".
+  [[nodiscard]] static std::string refusedLine(const std::string& data);
   /// Stops listening and removes the socket.
   ~LinkHandover();
   LinkHandover(const LinkHandover&) = delete;
@@ -41,6 +46,7 @@ class LinkHandover {
   const std::filesystem::path socket_;
   const std::string scheme_;
   LinkHandler onLink_;
+  LinkHandler onRefused_;
   int listener_ = -1;
   std::atomic<bool> stop_{false};
   std::thread thread_;

@@ -95,6 +95,10 @@ void ServiceClients::settleOnQuit(Engine& engine) {
 }
 
 ServiceClients& ServiceClients::install(Engine& engine, std::unique_ptr<ServiceClients> clients) {
+  if (clients->analyticsQueue && !clients->analyticsQueue->fileProblem().empty())
+    engine.log().warning("analytics queue: " + clients->analyticsQueue->fileProblem());
+  if (auto* queued = dynamic_cast<QueuedAnalytics*>(clients->analytics.get()))
+    queued->onDropped([&log = engine.log()](const std::string& line) { log.warning(line); });
   return engine.installService(std::move(clients));
 }
 

@@ -39,4 +39,37 @@ bool isValidUtf8(std::string_view text) noexcept {
   return true;
 }
 
+std::string printableExcerpt(std::string_view text, std::size_t maxBytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size() && at < maxBytes) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    const std::size_t n = c < 0x80 ? 1 : utf8SequenceLength(text.substr(at));
+    // C0 and C1 controls (U+0080 to U+009F, which some terminals obey too) and stray bytes.
+    const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+    if (c1) {
+      for (const unsigned char b : {c, static_cast<unsigned char>(text[at + 1])}) {
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+      }
+      at += 2;
+    } else if (c < 0x20 || c == 0x7f || n == 0) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      ++at;
+    } else if (c == '\\') {
+      out += "\\\\";
+      ++at;
+    } else {
+      out.append(text.substr(at, n));
+      at += n;
+    }
+  }
+  if (at < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
+}
+
 }  // namespace mir

@@ -2,6 +2,7 @@
 // UTF-8 checks for text that comes from outside (records, files) before it is kept or written.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace mir {
@@ -12,5 +13,9 @@ namespace mir {
 [[nodiscard]] std::size_t utf8SequenceLength(std::string_view text) noexcept;
 /// True when all of `text` is well-formed UTF-8.
 [[nodiscard]] bool isValidUtf8(std::string_view text) noexcept;
+/// Outside text made fit to quote in a one-line message: control characters and bytes that
+/// are not UTF-8 become \xHH escapes (a backslash \\), and past `maxBytes` of the text the
+/// rest is left out, "... (N bytes)" saying how long it was.
+[[nodiscard]] std::string printableExcerpt(std::string_view text, std::size_t maxBytes = 80);
 
 }  // namespace mir

@@ -37,5 +37,11 @@ float Component::deltaTime() const {
 void Component::log(const std::string& line) const {
   engine().log().write(line);
 }
+void Component::logWarning(const std::string& line) const {
+  engine().log().warning(line);
+}
+void Component::logError(const std::string& line) const {
+  engine().log().error(line);
+}
 
 }  // namespace mir

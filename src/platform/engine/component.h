@@ -89,6 +89,11 @@ class Component : public Referable {
   [[nodiscard]] float deltaTime() const;
   /// Writes a line to the engine's debug log.
   void log(const std::string& line) const;
+  /// Writes a line that tells of a failure the game gets over (shown on the terminal too).
+  void logWarning(const std::string& line) const;
+  /// Writes a line that tells of a failure the player loses something by (a save not written,
+  /// content not loaded; shown on the terminal too).
+  void logError(const std::string& line) const;
 
  private:
   friend class Engine;

@@ -121,6 +121,76 @@ bool readFile(const std::filesystem::path& path, std::string& out, std::size_t m
   return true;
 }
 
+bool checkOutputFile(const std::filesystem::path& path, std::string& error) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISREG(info.st_mode)) return true;
+    error = S_ISDIR(info.st_mode) ? "is a folder, not a file" : "is not a regular file";
+    return false;
+  }
+  if (errno != ENOENT) {
+    error = std::string("cannot be written: ") + std::strerror(errno);
+    return false;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+    error = "is a link to nothing";
+    return false;
+  }
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  if (!std::filesystem::is_directory(folder, ec)) {
+    error = "has no folder " + folder.string() + " to be written in";
+    return false;
+  }
+  return true;
+}
+
+bool writeOutputFile(const std::filesystem::path& path, std::string_view bytes,
+                     std::string& error) {
+  const auto fail = [&](const std::string& why) {
+    error = "cannot write " + path.string() + ": " + why;
+    return false;
+  };
+  std::string why;
+  if (!checkOutputFile(path, why)) return fail(why);
+  // A link is followed, so the file it names is replaced and the link stays.
+  std::error_code ec;
+  std::filesystem::path target = path;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+    target = std::filesystem::canonical(path, ec);
+    if (ec) return fail(ec.message());
+  }
+  std::string temporary =
+      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct stat old {};
+  ::fchmod(fd, ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+  const auto undo = [&](int err) {
+    ::unlink(temporary.c_str());
+    return fail(std::strerror(err));
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      ::close(fd);
+      return undo(err);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return undo(err);
+  }
+  if (::close(fd) != 0) return undo(errno);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return undo(errno);
+  return true;
+}
+
 bool readFile(const std::filesystem::path& path, std::string& out) {
   std::string error;
   return readFile(path, out, kDefaultReadLimit, error);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace mir {
 
@@ -29,6 +30,16 @@ inline constexpr std::size_t kDefaultReadLimit = 64u * 1024u * 1024u;
 /// ("is a folder, not a file", "is longer than 4096 bytes", "cannot be read: ...").
 bool readFile(const std::filesystem::path& path, std::string& out, std::size_t maxBytes,
               std::string& error);
+/// True when `path` may take a file the program writes (a picture, a replay, a record): a
+/// regular file (through its links) or a new name in an existing folder. Anything else, a
+/// folder, a device, a pipe, is refused with `error` saying which ("is not a regular file"),
+/// so nothing is written over it and nothing blocks on it.
+bool checkOutputFile(const std::filesystem::path& path, std::string& error);
+/// Writes `bytes` as the whole of `path` (checked with `checkOutputFile` first): into a new
+/// file beside it, every write, the flush to the device and the close checked, then renamed
+/// over it, so a failure (a full disk) leaves what was there and is reported in `error`
+/// ("cannot write FILE: No space left on device"). A link keeps pointing at the new content.
+bool writeOutputFile(const std::filesystem::path& path, std::string_view bytes, std::string& error);
 /// `readFile` with `kDefaultReadLimit` and no reason.
 bool readFile(const std::filesystem::path& path, std::string& out);
 

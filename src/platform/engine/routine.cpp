@@ -13,9 +13,9 @@ void Routine::promise_type::unhandled_exception() noexcept {
   try {
     throw;
   } catch (const std::exception& e) {
-    engine->log().write(std::string("routine ended by an error: ") + e.what());
+    engine->log().error(std::string("routine ended by an error: ") + e.what());
   } catch (...) {
-    engine->log().write("routine ended by an error");
+    engine->log().error("routine ended by an error");
   }
 }
 

@@ -29,12 +29,21 @@ class Image : public Widget {
   /// controls drawn before it, under it, from the pointer and the keyboard focus.
   [[nodiscard]] bool blocksPointer() const noexcept { return blocksPointer_; }
   void setBlocksPointer(bool blocks) noexcept { blocksPointer_ = blocks; }
+  /// The body of a modal dialog: while it shows, the whole screen behind it is dimmed and out
+  /// of reach of the pointer and the keyboard focus, not only the part under the body.
+  /// Setting it also makes the image block the pointer.
+  [[nodiscard]] bool modal() const noexcept { return modal_; }
+  void setModal(bool modal) noexcept {
+    modal_ = modal;
+    if (modal) blocksPointer_ = true;
+  }
 
  private:
   std::string picture_;
   Colour colour_ = Colour::white();
   float fill_ = 1.0f;
   bool blocksPointer_ = false;
+  bool modal_ = false;
 };
 
 /// Shows the picture `name` in the image behind `image`; nothing when the handle is empty.

@@ -1,11 +1,14 @@
 #include "platform/ui/widget.h"
 
+#include <algorithm>
+
 #include "platform/engine/engine.h"
 
 namespace mir {
 
 float uiScale(Vec2 screen) noexcept {
-  return screen.y > 0.0f ? screen.y / kUiReferenceHeight : 1.0f;
+  if (screen.x <= 0.0f || screen.y <= 0.0f) return 1.0f;
+  return std::min(screen.x / kUiReferenceWidth, screen.y / kUiReferenceHeight);
 }
 
 PixelRect ScreenRect::resolve(Vec2 screen) const noexcept {

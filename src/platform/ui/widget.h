@@ -3,9 +3,12 @@
 //
 // Placement: a widget's `ScreenRect` puts the centre of the rectangle at an anchor point given
 // in viewport fractions (0..1 across the screen, origin bottom-left, like the camera's viewport)
-// plus an offset, and gives it a size. Offset and size are in reference pixels of a screen
-// `kUiReferenceHeight` pixels high, scaled with the screen's height, so the layout keeps its
-// proportions when the window is resized. A widget whose rectangle has no size (the default)
+// plus an offset, and gives it a size. Offset and size are in reference pixels of a
+// `kUiReferenceWidth` x `kUiReferenceHeight` screen, scaled by the factor that fits that screen
+// into the window (the smaller of the width and height ratios): the layout keeps its proportions
+// when the window is resized, and a layout that fits the reference screen fits every window, a
+// narrow one as well as a wide one (what is anchored to an edge moves with that edge, so gaps
+// only grow). A widget whose rectangle has no size (the default)
 // takes the rectangle of the nearest widget with a size on its own object or an ancestor, so a
 // button's label needs no rectangle of its own.
 //
@@ -21,7 +24,8 @@
 
 namespace mir {
 
-/// Screen height in pixels at which a widget's reference pixels are real pixels.
+/// The reference screen's size: on a screen of this size reference pixels are real pixels.
+inline constexpr float kUiReferenceWidth = 1280.0f;
 inline constexpr float kUiReferenceHeight = 720.0f;
 
 /// A rectangle in screen pixels: top-left corner, x to the right and y downward (window

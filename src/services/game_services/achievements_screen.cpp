@@ -46,7 +46,8 @@ void achievementsScreen::build() {
   mir::Engine& e = engine();
   mir::Image& backdrop = object().add<mir::Image>();
   backdrop.setRect(at(0, 0, 1280, 720));
-  backdrop.setColour({0.08f, 0.06f, 0.04f, 0.94f});
+  backdrop.setColour({0.08f, 0.06f, 0.04f, 1.0f});
+  backdrop.setModal(true);  // a dialog over the menu: opaque, and the menu out of reach
   addText(e, object(), "Title", "Achievements", 56, at(0, 300, 900, 80))
       .setColour({0.95f, 0.80f, 0.35f});
   status_ = &addText(e, object(), "Status", kLoadingText, 30, at(0, 235, 900, 50));

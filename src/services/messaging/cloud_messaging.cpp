@@ -75,7 +75,7 @@ void cloudMessaging::OnMessageReceived(const mir::PushMessage& e) {
   log("from: " + link->second);
   // Only web addresses reach the system's opener; anything else could start another program.
   if (!isWebAddress(link->second)) {
-    log("link not opened: not an http or https address");
+    logWarning("link not opened: not an http or https address");
     return;
   }
   if (openURL) openURL(link->second);

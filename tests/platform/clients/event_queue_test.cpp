@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/clients/services_setting.h"
@@ -68,6 +71,45 @@ TEST_F(EventQueueTest, DropSentKeepsRecordsThatArrivedOrWereCutMeanwhile) {
   queue.push(R"({"n":4})");  // The bound drops n=1 while the batch is under way.
   queue.dropSent(batch);
   EXPECT_EQ(queue.all(), (std::vector<std::string>{R"({"n":3})", R"({"n":4})"}));
+}
+
+TEST_F(EventQueueTest, DropSentDropsExactlyTheBatchNotAnEqualRecordAfterIt) {
+  EventQueue queue(file_, 10);
+  for (const char* r : {R"({"r":0})", R"({"r":1})", R"({"r":2})", R"({"r":1})"}) queue.push(r);
+  queue.dropSent(queue.front(3));
+  EXPECT_EQ(queue.all(), (std::vector<std::string>{R"({"r":1})"}));
+  EXPECT_EQ(readAll(file_), "{\"r\":1}\n");
+}
+
+TEST_F(EventQueueTest, AQueueFileThatIsNotARegularFileIsNeitherReadNorWritten) {
+  std::filesystem::create_directories(file_.parent_path());
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0); }},
+      {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", file_); }},
+      {"folder", [&] { std::filesystem::create_directory(file_); }},
+      {"too long",
+       [&] {
+         std::ofstream(file_) << "{}\n";
+         std::filesystem::resize_file(file_, kEventQueueMaxFileBytes + 1);  // sparse
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(file_);
+    c.make();
+    const auto before = std::filesystem::symlink_status(file_).type();
+    EventQueue queue(file_, 10);  // a pipe would block here, /dev/zero never end
+    EXPECT_NE(queue.fileProblem().find(file_.string()), std::string::npos);
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_TRUE(queue.push(R"({"n":1})"));
+    queue.dropSent(queue.front(1));
+    queue.push(R"({"n":2})");
+    EXPECT_EQ(queue.all(), (std::vector<std::string>{R"({"n":2})"}));
+    EXPECT_EQ(std::filesystem::symlink_status(file_).type(), before);
+  }
 }
 
 TEST_F(EventQueueTest, AQueueWithoutAFileLivesInMemory) {

@@ -325,12 +325,20 @@ TEST(LinkHandoverTest, ALinkReachesTheRunningGameAndOnlyGoodLinksPass) {
   std::mutex mutex;
   std::condition_variable arrived;
   std::vector<std::string> links;
+  std::vector<std::string> refused;
   {
-    LinkHandover handover(socket, "mirendal", [&](const std::string& url) {
-      std::lock_guard lock(mutex);
-      links.push_back(url);
-      arrived.notify_all();
-    });
+    LinkHandover handover(
+        socket, "mirendal",
+        [&](const std::string& url) {
+          std::lock_guard lock(mutex);
+          links.push_back(url);
+          arrived.notify_all();
+        },
+        [&](const std::string& line) {
+          std::lock_guard lock(mutex);
+          refused.push_back(line);
+          arrived.notify_all();
+        });
     ASSERT_TRUE(handover.listening());
     // A second game with the same data folder leaves the links to the first.
     LinkHandover second(socket, "mirendal", [](const std::string&) {});
@@ -338,8 +346,21 @@ TEST(LinkHandoverTest, ALinkReachesTheRunningGameAndOnlyGoodLinksPass) {
     EXPECT_TRUE(LinkHandover::send(socket, "mirendal://share?from=friend"));
     EXPECT_TRUE(LinkHandover::send(socket, "file:///etc/passwd"));  // taken, then dropped
     EXPECT_TRUE(LinkHandover::send(socket, "https://mirendal.example/link/share"));
+    // Refused links leave a line with their scheme and length, never their text.
+    EXPECT_TRUE(LinkHandover::send(socket, "javascript:alert(1)"));
+    EXPECT_TRUE(LinkHandover::send(socket, "mirendal://x\r"));
+    EXPECT_TRUE(LinkHandover::send(socket, std::string(3000, 'a')));
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(arrived.wait_for(lock, 10s, [&] { return links.size() == 2; }));
+    ASSERT_TRUE(
+        arrived.wait_for(lock, 10s, [&] { return links.size() == 2 && refused.size() == 4; }))
+        << links.size() << " " << refused.size() << " " << (refused.empty() ? "" : refused.back());
+    EXPECT_EQ(
+        std::vector<std::string>(refused.begin(), refused.begin() + 3),
+        (std::vector<std::string>{"refused a handed-over link (scheme 'file', 18 bytes)",
+                                  "refused a handed-over link (scheme 'javascript', 19 bytes)",
+                                  "refused a handed-over link (scheme 'mirendal', 13 bytes)"}));
+    // Reading stops past the longest link: the length is what was read.
+    EXPECT_EQ(refused[3].rfind("refused a handed-over link (no scheme, ", 0), 0u) << refused[3];
   }
   EXPECT_EQ(links, (std::vector<std::string>{"mirendal://share?from=friend",
                                              "https://mirendal.example/link/share"}));

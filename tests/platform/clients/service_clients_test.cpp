@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <mutex>
 #include <string>
 
 #include "platform/clients/ads_client.h"
@@ -254,6 +256,66 @@ TEST_F(QueuedAnalyticsTest, OfflineEventsWaitInTheFileAndAreSentWhenTheServerAns
   const std::size_t b = sent.find("Level_Complete");
   const std::size_t c = sent.find("Level_Won");
   EXPECT_TRUE(a < b && b < c && c != std::string::npos) << sent;
+}
+
+TEST_F(QueuedAnalyticsTest, ARecordTheServerRefusesIsDroppedWithALineAndTheOthersAreSent) {
+  for (const int refusal : {413, 400}) {
+    SCOPED_TRACE(refusal);
+    std::filesystem::remove(file_);
+    std::filesystem::remove(folder_ / "account.json");  // each signs in anew
+    {
+      std::ofstream out(file_);
+      std::uint64_t seq = 0;
+      for (const char* name : {"First", "Refused", "Second", "Third", "Fourth"})
+        out << eventRecord(++seq, {name, {}}, 1.0) << "\n";
+    }
+    test::LoopbackHttp server;
+    server.reply({201,
+                  R"({"player_id":")" + std::string(32, 'a') + R"(","token":")" +
+                      std::string(64, 'b') + R"("})",
+                  "", false, false});
+    // The server refuses every batch that holds the one record, and stores any other.
+    server.answerWith([refusal](const std::string& request) {
+      return test::LoopbackHttp::Reply{
+          request.find("\"Refused\"") != std::string::npos ? refusal : 200, "{}", "", false, false};
+    });
+    HttpClientOptions options;
+    options.baseAddress = server.address();
+    options.firstBackoff = 1ms;
+    auto http = std::make_shared<HttpClient>(options);
+    auto queue = std::make_shared<EventQueue>(file_, 100);
+    auto account = std::make_shared<ServerAccount>(http, folder_ / "account.json");
+    QueuedAnalytics online(queue, http, account);
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    online.onDropped([&](const std::string& line) {
+      std::lock_guard lock(mutex);
+      lines.push_back(line);
+    });
+    online.setCollectionEnabled(true);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while ((online.sending() || queue->size() > 0) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(queue->size(), 0u);
+    // Every other record was stored exactly once, in order.
+    std::string stored;
+    for (const std::string& request : server.requests()) {
+      if (request.rfind("POST /v1/events", 0) != 0 ||
+          request.find("\"Refused\"") != std::string::npos)
+        continue;
+      for (const char* name : {"First", "Second", "Third", "Fourth"})
+        if (request.find(std::string("\"") + name + "\"") != std::string::npos)
+          stored += std::string(name) + " ";
+    }
+    EXPECT_EQ(stored, "First Second Third Fourth ");
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(
+        lines[0].rfind(
+            "analytics: dropped a record the server refused (" + std::to_string(refusal) + ", ", 0),
+        0u)
+        << lines[0];
+  }
 }
 
 // ---- rewarded videos ----

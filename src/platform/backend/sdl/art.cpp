@@ -1343,7 +1343,7 @@ void drawBackground(Canvas& c, const std::string& kind, int layer, float w, floa
   hills(c, w, 0.27f * h, 0.045f * h, 3.0f, 1.7f, near);
 }
 
-void drawButton(Canvas& c, ButtonLook look, Colour tint, float w, float h) {
+void drawButton(Canvas& c, ButtonLook look, Colour tint, float w, float h, float rimSide) {
   const bool plain = tint.r > 0.99f && tint.g > 0.99f && tint.b > 0.99f;
   Colour face = plain ? kLapis : tint.withAlpha(1.0f);
   Colour rim = kGold;
@@ -1361,8 +1361,9 @@ void drawButton(Canvas& c, ButtonLook look, Colour tint, float w, float h) {
     default:
       break;
   }
-  const float r = 0.22f * std::min(w, h);
-  const float e = std::max(1.0f, 0.06f * std::min(w, h));
+  const float side = rimSide > 0.0f ? std::min({w, h, rimSide}) : std::min(w, h);
+  const float r = 0.22f * side;
+  const float e = std::max(1.0f, 0.06f * side);
   if (look == ButtonLook::Focused) {
     c.roundRect(0.0f, 0.0f, w, h, r, kGoldLight);
     c.roundRect(e * 0.6f, e * 0.6f, w - e * 0.6f, h - e * 0.6f, r, kTurquoise);
@@ -1378,9 +1379,12 @@ void drawButton(Canvas& c, ButtonLook look, Colour tint, float w, float h) {
               shade(face, 0.12f));
   if (look != ButtonLook::Inert) {
     c.rect(e * 3.0f + r, y1 - e * 2.4f, w - e * 3.0f - r, y1 - e * 1.8f, withA(kGoldLight, 0.5f));
-    // Small lapis-and-gold studs at the ends, like inlay.
-    c.ellipse({e * 2.2f + r * 0.6f, (y0 + y1) * 0.5f + drop}, e * 0.7f, e * 0.7f, kGoldLight);
-    c.ellipse({w - e * 2.2f - r * 0.6f, (y0 + y1) * 0.5f + drop}, e * 0.7f, e * 0.7f, kGoldLight);
+    // Small lapis-and-gold studs at the ends, like inlay (not on a narrow button, whose caption
+    // reaches its ends).
+    if (w >= 1.5f * h)
+      c.ellipse({e * 2.2f + r * 0.6f, (y0 + y1) * 0.5f + drop}, e * 0.7f, e * 0.7f, kGoldLight);
+    if (w >= 1.5f * h)
+      c.ellipse({w - e * 2.2f - r * 0.6f, (y0 + y1) * 0.5f + drop}, e * 0.7f, e * 0.7f, kGoldLight);
   }
 }
 

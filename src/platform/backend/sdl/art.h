@@ -79,6 +79,9 @@ void drawBackground(Canvas& canvas, const std::string& kind, int layer, float w,
 
 /// Draws a button face of `look` filling a canvas of 0..`w` x 0..`h`, tinted by `tint` (white:
 /// the game's lapis).
-void drawButton(Canvas& canvas, ButtonLook look, Colour tint, float w, float h);
+/// `rimSide`, when positive, caps the side the rim, the corners and the shine are sized by: a
+/// large button (a card) keeps a rim as slim as a small one's, clear of the texts on its face.
+void drawButton(Canvas& canvas, ButtonLook look, Colour tint, float w, float h,
+                float rimSide = 0.0f);
 
 }  // namespace mir::art

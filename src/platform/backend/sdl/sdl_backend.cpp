@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -16,9 +17,11 @@
 #include "platform/backend/pose_memory.h"
 #include "platform/backend/replay.h"
 #include "platform/backend/sdl/sdl_painter.h"
-#include "platform/engine/clipboard.h"
 #include "platform/backend/sdl/sdl_sound.h"
+#include "platform/backend/sdl/x11_window.h"
+#include "platform/engine/clipboard.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/files.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text_input.h"
 
@@ -99,6 +102,7 @@ struct SdlBackend::Impl {
   std::map<SDL_JoystickID, SDL_GameController*> controllers;
   PoseMemory poses;
   bool fullScreen = false;
+  bool coveredByHand = false;  // full screen as a borderless window over the screen
   int windowedW = 0;
   int windowedH = 0;
   double frameSecondsAverage = 0.0;
@@ -145,6 +149,23 @@ struct SdlBackend::Impl {
       engine.setScreenSize(size);
     }
     if (!fullScreen) SDL_GetWindowSize(window, &windowedW, &windowedH);
+  }
+
+  // The frame is drawn at the window's drawable size. A window's size can change without a
+  // size event reaching SDL in time (full screen and back on an X server without a window
+  // manager, where the server resizes the window after SDL has asked for the size): each frame
+  // compares the drawable size with the engine's screen, and a difference resets the renderer's
+  // viewport to the whole window and the engine's screen to its size.
+  void followDrawableSize(Engine& engine) {
+    if (showOnly) return;
+    int w = 0;
+    int h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) return;
+    const Vec2 size{static_cast<float>(w), static_cast<float>(h)};
+    SDL_Rect viewport{};
+    SDL_RenderGetViewport(renderer, &viewport);
+    if (viewport.w != w || viewport.h != h) SDL_RenderSetViewport(renderer, nullptr);
+    if (engine.screenSize() != size) updateScreenSize(engine);
   }
 
   void focus(const Ref<TextInput>& target) {
@@ -295,10 +316,40 @@ struct SdlBackend::Impl {
     fullScreen = !fullScreen;
     const int w = windowedW;
     const int h = windowedH;
-    SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (fullScreen) {
+      coverScreen();
+    } else if (coveredByHand) {
+      coveredByHand = false;
+      SDL_SetWindowBordered(window, SDL_TRUE);
+    } else {
+      SDL_SetWindowFullscreen(window, 0);
+    }
     // Back in a window: the size it had before, whatever the screen's size was meanwhile.
-    if (!fullScreen && w > 0 && h > 0) SDL_SetWindowSize(window, w, h);
+    if (!fullScreen && w > 0 && h > 0) {
+      SDL_SetWindowSize(window, w, h);
+      SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
     updateScreenSize(engine);
+  }
+
+  // Full screen. On an X server without a window manager nobody honours SDL's request, and SDL
+  // would take the screen's size for a window that keeps its own: a borderless window over the
+  // whole screen is full screen there.
+  void coverScreen() {
+    if (x11HasWindowManager(window)) {
+      SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      return;
+    }
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds) != 0) {
+      SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      return;
+    }
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+    coveredByHand = true;
   }
 
   void remember() const {
@@ -309,25 +360,44 @@ struct SdlBackend::Impl {
     j["fullScreen"] = fullScreen;
     std::error_code ec;
     std::filesystem::create_directories(config.settingsFile.parent_path(), ec);
-    std::ofstream out(config.settingsFile, std::ios::trunc);
-    if (out) out << j.dump(2) << "\n";
+    // Only over a regular file (a broken one included) or a new name: a pipe never blocks it.
+    std::string error;
+    writeOutputFile(config.settingsFile, j.dump(2) + "\n", error);
   }
 };
 
 namespace {
 
-// The size and full-screen state the last run left, when they were kept.
-void recall(SdlWindowConfig& config, bool& fullScreen) {
+// Most bytes read of the window's settings file (it holds three values).
+constexpr std::size_t kWindowSettingsMaxBytes = 64 * 1024;
+
+// The size and full-screen state the last run left, when they were kept. A file that cannot be
+// read or holds something else (the wrong types, no object) gives the defaults and one line;
+// it is replaced when the window next remembers its size.
+void recall(Engine& engine, SdlWindowConfig& config, bool& fullScreen) {
   if (config.settingsFile.empty()) return;
-  std::ifstream in(config.settingsFile);
-  if (!in) return;
-  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (!j.is_object()) return;
-  const auto w = j.value("width", 0);
-  const auto h = j.value("height", 0);
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(config.settingsFile, ec))) return;
+  const auto ignored = [&](const std::string& why) {
+    engine.log().write("window settings " + config.settingsFile.string() + " " + why +
+                       "; using the defaults");
+  };
+  std::string text;
+  std::string why;
+  if (!readFile(config.settingsFile, text, kWindowSettingsMaxBytes, why)) return ignored(why);
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  const auto member = [&j](const char* name, bool (nlohmann::json::*is)() const noexcept) {
+    return !j.contains(name) || (j[name].*is)();
+  };
+  if (!j.is_object() || !member("width", &nlohmann::json::is_number_integer) ||
+      !member("height", &nlohmann::json::is_number_integer) ||
+      !member("fullScreen", &nlohmann::json::is_boolean))
+    return ignored("is not an object of a whole width and height and a true or false fullScreen");
+  const auto w = j.value("width", 0LL);
+  const auto h = j.value("height", 0LL);
   if (!config.sizeGiven && w >= 320 && h >= 200 && w <= 16384 && h <= 16384) {
-    config.width = w;
-    config.height = h;
+    config.width = static_cast<int>(w);
+    config.height = static_cast<int>(h);
   }
   if (config.mode == WindowMode::Remembered) fullScreen = j.value("fullScreen", false);
 }
@@ -356,10 +426,11 @@ std::unique_ptr<SdlBackend> SdlBackend::open(Engine& engine, const SdlWindowConf
   impl->videoUp = true;
   impl->config = config;
   bool fullScreen = config.mode == WindowMode::FullScreen;
-  recall(impl->config, fullScreen);
+  recall(engine, impl->config, fullScreen);
   impl->fullScreen = fullScreen;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Without a window manager the window covers the screen itself (see coverScreen).
   impl->window =
       SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                        impl->config.width, impl->config.height, flags);
@@ -368,6 +439,7 @@ std::unique_ptr<SdlBackend> SdlBackend::open(Engine& engine, const SdlWindowConf
     return nullptr;
   }
   SDL_SetWindowMinimumSize(impl->window, 320, 200);
+  if (fullScreen && !x11HasWindowManager(impl->window)) impl->coverScreen();
   impl->windowedW = impl->config.width;
   impl->windowedH = impl->config.height;
   impl->renderer =
@@ -626,6 +698,7 @@ void SdlBackend::showOnly(bool on) noexcept {
 void SdlBackend::draw() {
   Impl& s = *impl_;
   const Uint64 start = SDL_GetPerformanceCounter();
+  s.followDrawableSize(engine_);
   SdlSound* sound = s.sound.get();
   const auto& cues = s.config.cues;
   s.poses.observe(engine_, [sound, &cues](const Object& o, const std::string& trigger) {
@@ -675,6 +748,20 @@ std::vector<std::string> SdlBackend::startedClips() const {
 
 bool SdlBackend::fullScreen() const {
   return impl_->fullScreen;
+}
+
+Vec2 SdlBackend::windowSize() const {
+  int w = 0;
+  int h = 0;
+  if (!x11WindowSize(impl_->window, w, h)) SDL_GetWindowSize(impl_->window, &w, &h);
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+Vec2 SdlBackend::drawableSize() const {
+  int w = 0;
+  int h = 0;
+  SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
+  return {static_cast<float>(w), static_cast<float>(h)};
 }
 
 const Button* SdlBackend::focusedButton() const {

@@ -108,6 +108,10 @@ class SdlBackend final : public Backend {
   [[nodiscard]] std::vector<std::string> startedClips() const;
   /// True while the window is full screen.
   [[nodiscard]] bool fullScreen() const;
+  /// The window's size in window coordinates (on an X server: as the server has it), and the
+  /// size in pixels its frames are drawn at.
+  [[nodiscard]] Vec2 windowSize() const;
+  [[nodiscard]] Vec2 drawableSize() const;
   /// The button that has the keyboard focus on a menu, or null.
   [[nodiscard]] const Button* focusedButton() const;
 

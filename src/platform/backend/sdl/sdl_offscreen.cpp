@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/backend/draw_list.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/backend/sdl/sdl_painter.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/files.h"
 
 namespace mir {
 
@@ -21,6 +23,45 @@ struct SurfaceDeleter {
   void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// SDL_image's stream reports no failed write to a file, so the picture is encoded into memory
+// and written with every step checked.
+Sint64 memorySize(SDL_RWops* rw) {
+  return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
+}
+Sint64 memorySeek(SDL_RWops* rw, Sint64 offset, int whence) {
+  // Only "where am I" is asked of an output stream.
+  return whence == RW_SEEK_CUR && offset == 0 ? memorySize(rw) : -1;
+}
+size_t memoryWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+  static_cast<std::string*>(rw->hidden.unknown.data1)
+      ->append(static_cast<const char*>(data), size * count);
+  return count;
+}
+int memoryClose(SDL_RWops* rw) {
+  SDL_FreeRW(rw);
+  return 0;
+}
+
+bool writePng(SDL_Surface* surface, const std::filesystem::path& png, std::string& error) {
+  std::string bytes;
+  SDL_RWops* rw = SDL_AllocRW();
+  if (rw == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  rw->size = memorySize;
+  rw->seek = memorySeek;
+  rw->write = memoryWrite;
+  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw->close = memoryClose;
+  rw->hidden.unknown.data1 = &bytes;
+  if (IMG_SavePNG_RW(surface, rw, 1) != 0) {
+    error = std::string("cannot write ") + png.string() + ": " + IMG_GetError();
+    return false;
+  }
+  return writeOutputFile(png, bytes, error);
+}
 
 // The engine's frame on a new RGBA surface, or null with `error` set.
 SurfacePtr drawFrame(const Engine& engine, std::string& error,
@@ -89,11 +130,7 @@ bool saveScreenshot(const Engine& engine, const std::filesystem::path& png, std:
                     const std::filesystem::path& fontPath, const DrawOptions& options) {
   SurfacePtr surface = drawFrame(engine, error, fontPath, options);
   if (!surface) return false;
-  if (IMG_SavePNG(surface.get(), png.c_str()) != 0) {
-    error = std::string("cannot write ") + png.string() + ": " + IMG_GetError();
-    return false;
-  }
-  return true;
+  return writePng(surface.get(), png, error);
 }
 
 bool savePng(const Picture& picture, const std::filesystem::path& png, std::string& error) {
@@ -110,11 +147,7 @@ bool savePng(const Picture& picture, const std::filesystem::path& png, std::stri
     error = SDL_GetError();
     return false;
   }
-  if (IMG_SavePNG(surface.get(), png.c_str()) != 0) {
-    error = std::string("cannot write ") + png.string() + ": " + IMG_GetError();
-    return false;
-  }
-  return true;
+  return writePng(surface.get(), png, error);
 }
 
 bool saveDrawListPng(const DrawList& list, const std::filesystem::path& png, std::string& error,
@@ -137,11 +170,7 @@ bool saveDrawListPng(const DrawList& list, const std::filesystem::path& png, std
     SDL_RenderFlush(renderer);
   }
   SDL_DestroyRenderer(renderer);
-  if (IMG_SavePNG(surface.get(), png.c_str()) != 0) {
-    error = std::string("cannot write ") + png.string() + ": " + IMG_GetError();
-    return false;
-  }
-  return true;
+  return writePng(surface.get(), png, error);
 }
 
 }  // namespace mir

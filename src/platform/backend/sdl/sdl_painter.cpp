@@ -75,14 +75,7 @@ float beat(float time) {
 }  // namespace
 
 SdlPainter::SdlPainter(SDL_Renderer* renderer, std::filesystem::path fontPath)
-    : renderer_(renderer), fontPath_(std::move(fontPath)) {
-  ttfReady_ = TTF_Init() == 0;
-  if (!ttfReady_) {
-    std::fprintf(stderr, "mirendal: text drawing unavailable (%s); drawing without text\n",
-                 TTF_GetError());
-    fontMissing_ = true;
-  }
-}
+    : renderer_(renderer), metrics_(std::move(fontPath)) {}
 
 SdlPainter::~SdlPainter() {
   for (auto& [key, text] : texts_) {
@@ -90,39 +83,31 @@ SdlPainter::~SdlPainter() {
     if (text.shadowed != nullptr) SDL_DestroyTexture(text.shadowed);
   }
   for (auto& [key, p] : pictures_) forget(p);
-  for (auto& [size, f] : fonts_) TTF_CloseFont(f);
-  if (ttfReady_) TTF_Quit();
-}
-
-TTF_Font* SdlPainter::font(int pixels) {
-  if (fontMissing_) return nullptr;
-  auto it = fonts_.find(pixels);
-  if (it != fonts_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(fontPath_.c_str(), pixels);
-  if (f == nullptr) {
-    std::fprintf(stderr, "mirendal: font %s cannot be opened (%s); drawing without text\n",
-                 fontPath_.c_str(), TTF_GetError());
-    fontMissing_ = true;
-    return nullptr;
-  }
-  TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-  TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
-  fonts_[pixels] = f;
-  return f;
 }
 
 void SdlPainter::paintText(const DrawItem& item) {
   const int pixels = std::max(1, static_cast<int>(std::lround(item.fontPixels)));
-  const TextKey key{item.text, pixels, packed(item.colour.withAlpha(1.0f))};
+  const int boxW = px(item.rect.w);
+  const int boxH = px(item.rect.h);
+  const TextKey key{item.text, pixels, packed(item.colour.withAlpha(1.0f)), boxW, boxH};
   auto it = texts_.find(key);
+  int drawn = pixels;
   if (it == texts_.end()) {
-    TTF_Font* f = font(pixels);
+    // The text keeps inside its box: wrapped where the box has room, shrunk where it has not.
+    const FittedText fit =
+        boxW > 0 && boxH > 0
+            ? fitText(item.text, {static_cast<float>(boxW), static_cast<float>(boxH)}, pixels,
+                      metrics_)
+            : FittedText{pixels, {item.text}};
+    TTF_Font* f = metrics_.font(fit.pixels);
     if (f == nullptr) return;
     const SDL_Color c = toSdl(item.colour.withAlpha(1.0f));
-    // Lines broken by the text's own newlines, each centred.
-    SDL_Surface* surface = item.text.find('\n') == std::string::npos
-                               ? TTF_RenderUTF8_Blended(f, item.text.c_str(), c)
-                               : TTF_RenderUTF8_Blended_Wrapped(f, item.text.c_str(), c, 0);
+    const std::string lines = fit.joined();
+    if (lines.empty()) return;
+    // Lines broken at the fitted breaks, each centred.
+    SDL_Surface* surface = fit.lines.size() == 1
+                               ? TTF_RenderUTF8_Blended(f, lines.c_str(), c)
+                               : TTF_RenderUTF8_Blended_Wrapped(f, lines.c_str(), c, 0);
     if (surface == nullptr) return;
     CachedText cached;
     cached.texture = SDL_CreateTextureFromSurface(renderer_, surface);
@@ -142,11 +127,13 @@ void SdlPainter::paintText(const DrawItem& item) {
       }
       SDL_UnlockSurface(surface);
     }
+    cached.pixels = fit.pixels;
     SDL_FreeSurface(surface);
     if (cached.texture == nullptr) return;
     SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
     it = texts_.emplace(key, cached).first;
   }
+  drawn = it->second.pixels;
   it->second.lastUsed = paintCount_;
   SDL_Texture* t = it->second.texture;
   const Vec2 centre = item.rect.centre();
@@ -156,7 +143,7 @@ void SdlPainter::paintText(const DrawItem& item) {
   // A soft dark shadow under light letters keeps them readable on any picture.
   const float lum = 0.3f * item.colour.r + 0.59f * item.colour.g + 0.11f * item.colour.b;
   if (lum > 0.45f) {
-    const int d = std::max(1, pixels / 18);
+    const int d = std::max(1, drawn / 18);
     // An opaque text is copied with its shadow in one texture, made once: one blended copy
     // instead of two tinted ones.
     if (quick_ && channel(item.colour.a) == 255) {
@@ -329,7 +316,8 @@ const SdlPainter::CachedPicture* SdlPainter::picture(const std::string& key, int
           const Cover k = cover(band.y0, band.y1, x0, x1);
           if (k == Cover::Empty) continue;
           const bool opaqueRun = k == Cover::Opaque;
-          if (!band.runs.empty() && band.runs.back().x1 == x0 && band.runs.back().opaque == opaqueRun)
+          if (!band.runs.empty() && band.runs.back().x1 == x0 &&
+              band.runs.back().opaque == opaqueRun)
             band.runs.back().x1 = x1;
           else
             band.runs.push_back({x0, x1, opaqueRun});
@@ -719,7 +707,7 @@ void SdlPainter::paintPanel(const DrawList& list, const DrawItem& item) {
   fill(r.x, r.y, r.w, r.h, item.colour);
   if (r.w < 24.0f || r.h < 24.0f || item.colour.a < 0.3f) return;
   // A gold frame with a lapis inner line and gold corner studs, the look of every panel.
-  const float k = std::max(1.0f, std::round(list.screen.y / 360.0f));
+  const float k = std::max(1.0f, std::round(2.0f * uiScale(list.screen)));
   const float inset = 3.0f * k;
   const Colour gold = kGold.withAlpha(std::min(1.0f, item.colour.a + 0.2f));
   const Colour lapis = kLapis.withAlpha(gold.a);
@@ -740,14 +728,15 @@ void SdlPainter::paintPanel(const DrawList& list, const DrawItem& item) {
     fill(x, y, stud, stud, kGoldLight.withAlpha(gold.a));
 }
 
-void SdlPainter::paintButton(const DrawItem& item) {
+void SdlPainter::paintButton(const DrawItem& item, float scale) {
   const int w = px(item.rect.w);
   const int h = px(item.rect.h);
   const std::string key = "button|" + std::to_string(static_cast<int>(item.look)) + "|" +
                           std::to_string(packed(item.colour)) + "|" + std::to_string(w) + "x" +
                           std::to_string(h);
   const CachedPicture* p = picture(key, w, h, false, [&](art::Canvas& c) {
-    art::drawButton(c, item.look, item.colour, static_cast<float>(w), static_cast<float>(h));
+    art::drawButton(c, item.look, item.colour, static_cast<float>(w), static_cast<float>(h),
+                    kButtonRimSide * scale);
   });
   if (p == nullptr || p->texture == nullptr) return;
   SDL_Texture* t = p->texture;
@@ -758,7 +747,7 @@ void SdlPainter::paintButton(const DrawItem& item) {
 
 void SdlPainter::paintBar(const DrawList& list, const DrawItem& item) {
   const PixelRect& r = item.rect;
-  const float k = std::max(1.0f, std::round(list.screen.y / 360.0f));
+  const float k = std::max(1.0f, std::round(2.0f * uiScale(list.screen)));
   fill(r.x - k, r.y - k, r.w + 2 * k, r.h + 2 * k, kGold);
   fill(r.x, r.y, r.w, r.h, {0.08f, 0.06f, 0.05f, 0.92f});
   const float inner = k;
@@ -798,6 +787,16 @@ void SdlPainter::dropUnused() {
     forget(it->second);
     pictures_.erase(it);
   }
+}
+
+float SdlPainter::overlayPixels(Vec2 screen) {
+  return std::max(9.0f, 14.0f * uiScale(screen));
+}
+
+PixelRect SdlPainter::overlayRect(Vec2 screen, float textWidth, float fontPixels) {
+  const float pad = fontPixels * 0.5f;
+  const float h = fontPixels * 1.3f;
+  return {0.0f, screen.y - h, textWidth + 2.0f * pad, h};
 }
 
 void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
@@ -875,7 +874,7 @@ void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
         paintPanel(list, item);
         break;
       case DrawItem::Kind::Button:
-        paintButton(item);
+        paintButton(item, uiScale(list.screen));
         break;
       case DrawItem::Kind::Bar:
         paintBar(list, item);
@@ -888,12 +887,10 @@ void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
     text.kind = DrawItem::Kind::Text;
     text.text = overlay;
     text.colour = kGoldLight;
-    text.fontPixels = std::max(10.0f, 18.0f * uiScale(list.screen));
-    const float w = text.fontPixels * 0.6f * static_cast<float>(overlay.size());
-    text.rect = {list.screen.x - w - text.fontPixels, text.fontPixels * 0.3f, w,
-                 text.fontPixels * 1.4f};
-    fill(text.rect.x - 6.0f, text.rect.y, text.rect.w + 12.0f, text.rect.h,
-         {0.05f, 0.04f, 0.03f, 0.6f});
+    text.fontPixels = overlayPixels(list.screen);
+    const float w = metrics_.lineWidth(overlay, px(text.fontPixels));
+    text.rect = overlayRect(list.screen, w, text.fontPixels);
+    fill(text.rect.x, text.rect.y, text.rect.w, text.rect.h, {0.05f, 0.04f, 0.03f, 0.6f});
     paintText(text);
   }
   dropUnused();

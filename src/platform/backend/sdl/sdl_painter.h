@@ -2,7 +2,7 @@
 // Paints a draw list with an SDL renderer (a window's or an offscreen software renderer): the
 // game's pictures drawn in code (see art.h) into textures at the exact pixel size they are shown
 // at, so nothing is scaled per frame and every size of window stays sharp; texts with SDL2_ttf at
-// their pixel height, with a soft shadow.
+// their pixel height, fitted into their boxes (see text_fit.h), with a soft shadow.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/backend/draw_list.h"
+#include "platform/backend/sdl/ttf_metrics.h"
 
 namespace mir {
 
@@ -43,6 +44,13 @@ class SdlPainter {
   /// bands that leave out its empty parts, copy its opaque parts without blending and draw no sky
   /// under them. Off paints every piece the plain way, the reference the tests compare with.
   void setQuickWays(bool on) noexcept { quick_ = on; }
+  /// The font's metrics (the layout of texts).
+  [[nodiscard]] TextMetrics& metrics() noexcept { return metrics_; }
+  /// Where the overlay line `overlay` goes on a screen of `screen` pixels: the bottom left
+  /// corner, below the screens' controls, clear of the HUD along the top.
+  [[nodiscard]] static PixelRect overlayRect(Vec2 screen, float textWidth, float fontPixels);
+  /// The letter height of the overlay line on a screen of `screen` pixels.
+  [[nodiscard]] static float overlayPixels(Vec2 screen);
 
   /// Picture textures kept now (for tests of the cache).
   [[nodiscard]] std::size_t pictureCount() const noexcept { return pictures_.size(); }
@@ -54,13 +62,14 @@ class SdlPainter {
     SDL_Texture* texture = nullptr;
     int w = 0;
     int h = 0;
+    int pixels = 0;  // the fitted letter height
     std::uint64_t lastUsed = 0;
     SDL_Texture* shadowed = nullptr;  // the text over its shadow in one texture, once asked for
     int shadowDrop = 0;               // the shadow's offset it was made with
     SDL_Color colour{};               // the letters' colour
     std::vector<std::uint8_t> alpha;  // the letters' coverage, row by row
   };
-  using TextKey = std::tuple<std::string, int, std::uint32_t>;
+  using TextKey = std::tuple<std::string, int, std::uint32_t, int, int>;
   /// Part of a row band of a see-through picture that shows something: blended, or copied
   /// without blending where every pixel is opaque.
   struct Run {
@@ -88,12 +97,11 @@ class SdlPainter {
     SDL_Texture* opaqueTexture = nullptr;
   };
 
-  TTF_Font* font(int pixels);
   void paintText(const DrawItem& item);
   void paintPicture(const DrawList& list, const DrawItem& item);
   void paintBackground(const DrawList& list, const DrawItem& item, const std::string& kind);
   void paintPanel(const DrawList& list, const DrawItem& item);
-  void paintButton(const DrawItem& item);
+  void paintButton(const DrawItem& item, float scale);
   void paintBar(const DrawList& list, const DrawItem& item);
   void paintMeter(const DrawItem& item);
   /// The fight's marks over the world, drawn after every picture so nothing hides them: the
@@ -116,19 +124,16 @@ class SdlPainter {
   static void forget(CachedPicture& picture);
 
   SDL_Renderer* renderer_;
-  std::filesystem::path fontPath_;
-  bool ttfReady_ = false;
-  bool fontMissing_ = false;
+  TtfMetrics metrics_;
   bool quick_ = true;
-  std::map<int, TTF_Font*> fonts_;
   std::map<TextKey, CachedText> texts_;
   std::map<std::string, CachedPicture> pictures_;
   std::uint64_t paintCount_ = 0;
   std::uint64_t picturesDrawn_ = 0;
-  std::vector<SDL_Vertex> vertices_;  // the triangles of the fight's marks, reused
+  std::vector<SDL_Vertex> vertices_;        // the triangles of the fight's marks, reused
   std::vector<std::pair<int, int>> spans_;  // a band's opaque runs on the screen, reused
-  Vec2 screen_;                       // the screen size the kept pictures were drawn for
-  float backgroundLeft_ = 0.0f;       // the background tiles' reach in this paint
+  Vec2 screen_;                             // the screen size the kept pictures were drawn for
+  float backgroundLeft_ = 0.0f;             // the background tiles' reach in this paint
   float backgroundRight_ = 0.0f;
 };
 

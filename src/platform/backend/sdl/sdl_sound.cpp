@@ -22,7 +22,8 @@ std::unique_ptr<SdlSound> SdlSound::open(SoundSwitches switches, std::string& er
     error = SDL_GetError();
     return nullptr;
   }
-  if (Mix_OpenAudio(synth::kRate, AUDIO_S16SYS, 2, 1024) != 0) {
+  // Float samples: the sum of the channels may pass full scale until the limiter has seen it.
+  if (Mix_OpenAudio(synth::kRate, AUDIO_F32SYS, 2, 1024) != 0) {
     error = Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
@@ -32,12 +33,18 @@ std::unique_ptr<SdlSound> SdlSound::open(SoundSwitches switches, std::string& er
   Mix_QuerySpec(&sound->frequency_, &sound->format_, &channels);
   sound->channels_ = channels;
   Mix_AllocateChannels(kChannels);
+  Mix_MasterVolume(static_cast<int>(std::lround(mix::kHeadroom * MIX_MAX_VOLUME)));
+  if (sound->format_ == AUDIO_F32SYS) {
+    sound->limiter_ = std::make_unique<MixLimiter>(sound->frequency_);
+    Mix_SetPostMix(&SdlSound::limit, sound.get());
+  }
   for (const char* name : synth::kClips) sound->clip(name);
   return sound;
 }
 
 SdlSound::~SdlSound() {
   Mix_HaltChannel(-1);
+  Mix_SetPostMix(nullptr, nullptr);
   for (auto& [name, c] : clips_)
     if (c.chunk != nullptr) Mix_FreeChunk(c.chunk);
   Mix_CloseAudio();
@@ -90,20 +97,39 @@ bool SdlSound::owns(int channel, const std::string& name) const {
          Mix_GetChunk(channel) == it->second.chunk && Mix_Playing(channel) != 0;
 }
 
+void SdlSound::limit(void* self, Uint8* stream, int bytes) {
+  // The device's spec and the limiter are set before the mixer first calls this.
+  const SdlSound& sound = *static_cast<const SdlSound*>(self);
+  if (bytes <= 0 || sound.channels_ <= 0) return;
+  const auto frames =
+      static_cast<std::size_t>(bytes) / sizeof(float) / static_cast<std::size_t>(sound.channels_);
+  sound.limiter_->process(reinterpret_cast<float*>(stream), frames, sound.channels_);
+}
+
+void SdlSound::setVolume(int channel, const std::string& name, float volume) {
+  const float level =
+      std::clamp(volume, 0.0f, 1.0f) * (synth::isMusic(name) ? mix::kMusicLevel : 1.0f);
+  Mix_Volume(channel, static_cast<int>(std::lround(level * MIX_MAX_VOLUME)));
+}
+
 int SdlSound::start(const std::string& name, bool loop, float volume) {
   if (name.empty() || !allowed(name)) return -1;
   Clip* c = clip(name);
   if (c == nullptr) return -1;
-  const int channel = Mix_PlayChannel(-1, c->chunk, loop ? -1 : 0);
+  // A free channel takes its volume before it plays, so its first samples are not mixed at the
+  // volume of what it played last.
+  int channel = 0;
+  while (channel < kChannels && Mix_Playing(channel) != 0) ++channel;
+  if (channel == kChannels) return -1;
+  setVolume(channel, name, volume);
+  channel = Mix_PlayChannel(channel, c->chunk, loop ? -1 : 0);
   if (channel < 0) return -1;
-  Mix_Volume(channel,
-             static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
   started_.push_back(name);
   return channel;
 }
 
 void SdlSound::playEffect(const std::string& name) {
-  start(synth::resolve(name), false, 0.8f);
+  start(synth::resolve(name), false, mix::kCueVolume);
 }
 
 bool SdlSound::playing(const std::string& name) const {
@@ -147,10 +173,7 @@ void SdlSound::update(const Engine& engine) {
     }
     // A switch turned off mid-play silences what plays; music picks up again when it is back on.
     if (owns(v.channel, name)) {
-      const bool ok = allowed(name);
-      Mix_Volume(v.channel, ok && !s->mute()
-                                ? static_cast<int>(std::lround(s->volume() * MIX_MAX_VOLUME))
-                                : 0);
+      setVolume(v.channel, name, allowed(name) && !s->mute() ? s->volume() : 0.0f);
     }
     v.playing = nowPlaying;
     v.paused = nowPaused;

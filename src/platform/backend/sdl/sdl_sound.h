@@ -4,6 +4,9 @@
 // source that starts, pauses, resumes or stops does the same on a mixer channel. Music clips
 // ("music/...") obey the music switch, every other clip the sound switch.
 //
+// The mix is summed in float with headroom and goes through a limiter on its way to the device
+// (see mix_limiter.h), so sounds that meet never clip.
+//
 // Without an audio device the game plays silently; `open` says so once.
 
 #include <SDL_mixer.h>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/sdl/mix_limiter.h"
 #include "platform/engine/ref.h"
 
 namespace mir {
@@ -69,15 +73,21 @@ class SdlSound {
   };
 
   explicit SdlSound(SoundSwitches switches) : switches_(std::move(switches)) {}
+  /// The mixer's last step: the limiter over the mixed float samples (audio thread).
+  static void limit(void* self, Uint8* stream, int bytes);
   [[nodiscard]] bool allowed(const std::string& clip) const;
   Clip* clip(const std::string& name);
   int start(const std::string& name, bool loop, float volume);
+  /// Sets a channel playing `name` to `volume` of its source (music sits lower in the mix).
+  static void setVolume(int channel, const std::string& name, float volume);
   [[nodiscard]] bool owns(int channel, const std::string& name) const;
 
   SoundSwitches switches_;
   int frequency_ = 44100;
-  Uint16 format_ = AUDIO_S16SYS;
+  Uint16 format_ = AUDIO_F32SYS;
   int channels_ = 2;
+  // Touched only by the audio thread once the mixer runs it.
+  std::unique_ptr<MixLimiter> limiter_;
   std::map<std::string, Clip> clips_;
   std::map<const AudioSource*, Voice> voices_;
   std::vector<std::string> started_;
