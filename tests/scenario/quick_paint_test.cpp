@@ -101,7 +101,7 @@ TEST_P(QuickPaint, AFrameOfTheLevelHasThePixelsOfThePlainWay) {
   const std::vector<std::uint32_t> reference = plain.paint(list);
   const std::vector<std::uint32_t> shown = quick.paint(list);
   EXPECT_LE(largestChannelDifference(reference, shown), 4);
-  // Paused, the pause screen's see-through panel was copied from a kept texture of its colour.
+  // Paused, the see-through shade over the level was copied from a kept texture of its colour.
   if (GetParam().paused) {
     EXPECT_GT(quick.painter->pictureCount(), plain.painter->pictureCount());
   }

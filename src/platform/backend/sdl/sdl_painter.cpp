@@ -847,6 +847,14 @@ void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
     const SDL_Color c = toSdl(item.colour);
     switch (item.kind) {
       case DrawItem::Kind::Fill: {
+        const PixelRect& f = item.rect;
+        // A large see-through fill on whole pixels (a dialog's shade) goes the quick way.
+        if (quick_ && c.a > 0 && c.a < 255 && f.w * f.h >= static_cast<float>(kFlatArea) &&
+            f.x == std::round(f.x) && f.y == std::round(f.y) && f.w == std::round(f.w) &&
+            f.h == std::round(f.h)) {
+          fill(f.x, f.y, f.w, f.h, item.colour);
+          break;
+        }
         const SDL_FRect r = toSdl(item.rect);
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
         if (quick_ && c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
