@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "content/game_scenes.h"
@@ -123,9 +124,10 @@ void drawLevel25(benchmark::State& state, bool quick, bench::PairedTotals& into)
   const mir::DrawList sample = l.frame();
   // Warm the picture textures the view needs, as a running game has.
   for (int i = 0; i < 3; ++i) probe.paint(l.frame());
-  // MIRENDAL_BENCH_FRAME=file.bmp keeps a picture of the frame, to look at.
-  if (const char* shot = std::getenv("MIRENDAL_BENCH_FRAME"); shot != nullptr && quick)
-    probe.saveBmp(shot);
+  // MIRENDAL_BENCH_FRAME=file.bmp keeps a picture of the frame, to look at (painted the plain
+  // way: file.bmp.plain.bmp).
+  if (const char* shot = std::getenv("MIRENDAL_BENCH_FRAME"))
+    probe.saveBmp(quick ? std::string(shot) : std::string(shot) + ".plain.bmp");
   bench::runPairedBlocks(
       state, [&] { probe.paint(l.frame()); }, [&] { probe.paintPlainQuads(sample); }, 10, into,
       "frame_us");

@@ -267,24 +267,47 @@ const SdlPainter::CachedPicture* SdlPainter::picture(const std::string& key, int
     for (int row = top; row < bottom && solid; ++row) solid = rowSolid(row);
   }
   // Packed as ARGB words, the format of SDL's fast blending blitters.
+  // A white silhouette (drawn with tinting blends, which cost per pixel whatever it shows) also
+  // keeps only the columns that show something.
+  int left = 0;
+  int right = w;
+  if (crop && white) {
+    auto columnClear = [&](int column) {
+      for (int row = top; row < bottom; ++row)
+        if (pixels[static_cast<std::size_t>(row) * rowBytes +
+                   static_cast<std::size_t>(column) * 4u + 3u] != 0)
+          return false;
+      return true;
+    };
+    while (left < right && columnClear(left)) ++left;
+    while (right > left && columnClear(right - 1)) --right;
+  }
+  const int cols = right - left;
   auto make = [&](int from, int to, bool noBlend) -> SDL_Texture* {
-    if (to <= from) return nullptr;
-    std::vector<std::uint32_t> argb(static_cast<std::size_t>(w) *
+    if (to <= from || cols <= 0) return nullptr;
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(cols) *
                                     static_cast<std::size_t>(to - from));
-    const std::uint8_t* bytes = pixels.data() + static_cast<std::size_t>(from) * rowBytes;
-    for (std::size_t i = 0; i < argb.size(); ++i)
-      argb[i] = (std::uint32_t{bytes[4 * i + 3]} << 24) | (std::uint32_t{bytes[4 * i]} << 16) |
-                (std::uint32_t{bytes[4 * i + 1]} << 8) | std::uint32_t{bytes[4 * i + 2]};
+    for (int row = from; row < to; ++row) {
+      const std::uint8_t* bytes = pixels.data() + static_cast<std::size_t>(row) * rowBytes +
+                                  static_cast<std::size_t>(left) * 4u;
+      std::uint32_t* out =
+          argb.data() + static_cast<std::size_t>(row - from) * static_cast<std::size_t>(cols);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(cols); ++i)
+        out[i] = (std::uint32_t{bytes[4 * i + 3]} << 24) | (std::uint32_t{bytes[4 * i]} << 16) |
+                 (std::uint32_t{bytes[4 * i + 1]} << 8) | std::uint32_t{bytes[4 * i + 2]};
+    }
     SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STATIC, w, to - from);
+                                       SDL_TEXTUREACCESS_STATIC, cols, to - from);
     if (t == nullptr) return nullptr;
-    SDL_UpdateTexture(t, nullptr, argb.data(), w * 4);
+    SDL_UpdateTexture(t, nullptr, argb.data(), cols * 4);
     SDL_SetTextureBlendMode(t, noBlend ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return t;
   };
   CachedPicture kept;
   kept.lastUsed = paintCount_;
   kept.top = top;
+  kept.left = left;
+  kept.cols = cols;
   if (crop && !solid) {
     kept.rows = solidFrom - top;
     kept.texture = make(top, solidFrom, false);
@@ -336,6 +359,10 @@ const SdlPainter::CachedPicture* SdlPainter::picture(const std::string& key, int
   if (kept.opaqueTexture != nullptr) kept.bytes += rowBytes * static_cast<std::size_t>(kept.rows);
   pictures_[wanted] = kept;
   return &pictures_[wanted];
+}
+
+SDL_Rect SdlPainter::trimmed(const CachedPicture& p, const SDL_Rect& whole) {
+  return {whole.x + p.left, whole.y + p.top, p.cols, p.rows};
 }
 
 void SdlPainter::forget(CachedPicture& p) {
@@ -575,24 +602,26 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
   }
   if (item.windUp >= 0.0f) {
     // A fighter winding up heats red, more as the blow nears, throbbing at the end.
-    const CachedPicture* glow = picture(key, w, h, false, render, 2, true);
+    const CachedPicture* glow = picture(key, w, h, false, render, 2, true, quick_);
     if (SDL_Texture* white = glow != nullptr ? glow->texture : nullptr) {
+      const SDL_Rect shape = trimmed(*glow, dst);
       const float u = std::clamp(item.windUp, 0.0f, 1.0f);
       float strength = 0.12f + 0.5f * u * u;
       if (u >= kClosingWindUp) strength *= 0.7f + 0.3f * beat(list.time);
       SDL_SetTextureBlendMode(white, SDL_BLENDMODE_ADD);
       SDL_SetTextureColorMod(white, 255, 70, 20);
       SDL_SetTextureAlphaMod(white, channel(strength));
-      SDL_RenderCopy(renderer_, white, nullptr, &dst);
+      SDL_RenderCopy(renderer_, white, nullptr, &shape);
       SDL_SetTextureColorMod(white, 255, 255, 255);
       SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
     }
   }
   if (item.flash > 0.0f) {
-    const CachedPicture* flash = picture(key, w, h, false, render, 2, true);
+    const CachedPicture* flash = picture(key, w, h, false, render, 2, true, quick_);
     if (SDL_Texture* white = flash != nullptr ? flash->texture : nullptr) {
+      const SDL_Rect shape = trimmed(*flash, dst);
       SDL_SetTextureAlphaMod(white, channel(item.flash * 0.85f));
-      SDL_RenderCopy(renderer_, white, nullptr, &dst);
+      SDL_RenderCopy(renderer_, white, nullptr, &shape);
     }
   }
   if (item.meter >= 0.0f) paintMeter(item);

@@ -87,6 +87,8 @@ class SdlPainter {
     std::uint64_t lastUsed = 0;
     int top = 0;                          // the first kept row of a cropped picture
     int rows = 0;                         // the kept rows
+    int left = 0;                         // the first kept column of a trimmed silhouette
+    int cols = 0;                         // the kept columns
     SDL_Texture* solidTexture = nullptr;  // a cropped picture's fully opaque lower rows
     int solidTop = 0;
     int solidRows = 0;
@@ -122,6 +124,8 @@ class SdlPainter {
   SDL_Texture* shadowedText(CachedText& text, int drop);
   void dropUnused();
   static void forget(CachedPicture& picture);
+  /// Where the kept part of `picture` goes when the whole picture goes to `whole`.
+  static SDL_Rect trimmed(const CachedPicture& picture, const SDL_Rect& whole);
 
   SDL_Renderer* renderer_;
   TtfMetrics metrics_;
