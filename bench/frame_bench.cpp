@@ -58,6 +58,8 @@ struct Frame {
   int saves = 0;
   int items = 0;
   int picturesDrawn = 0;  // pictures drawn into textures (not yet kept)
+  int objects = 0;        // live objects after the step
+  int madeObjects = 0;    // objects more than after the step before (a wave, shots)
   bool sceneChanged = false;
   std::string scene;
   [[nodiscard]] double total() const { return step + draw; }
@@ -105,6 +107,7 @@ void playDrawn() {
     mir::PoseMemory poses;
     Frame current;
     std::string lastScene;
+    int lastObjects = 0;
     auto paintFrame = [&] {
       poses.observe(engine);
       mir::DrawOptions options;
@@ -136,6 +139,10 @@ void playDrawn() {
         current.save = saveMs;
         current.saves = saves;
         current.scene = engine.activeSceneName();
+        // Counted after the times were taken.
+        current.objects = static_cast<int>(engine.allObjects().size());
+        current.madeObjects = std::max(0, current.objects - lastObjects);
+        lastObjects = current.objects;
         current.sceneChanged = current.scene != lastScene;
         lastScene = current.scene;
         frames.push_back(current);
@@ -221,6 +228,12 @@ int main(int argc, char** argv) {
   for (const Frame& f : frames) totals.push_back(f.total());
   const Spread t = spread(totals);
   std::printf("frame p99/median: %.2f\n", t.median > 0.0 ? t.p99 / t.median : 0.0);
+  // The machine's own unevenness: the plain quads are the same work every frame.
+  std::vector<double> plain;
+  for (const Frame& f : frames) plain.push_back(f.plain);
+  const Spread q = spread(plain);
+  std::printf("plain quads p99/median (the machine's own unevenness): %.2f\n",
+              q.median > 0.0 ? q.p99 / q.median : 0.0);
   // The local save is synchronous (it returns once the record is on the disk); the frames
   // without one show what the rest of the game makes of the worst frames.
   std::vector<double> unsaved;
@@ -241,10 +254,10 @@ int main(int argc, char** argv) {
     for (std::size_t k = 0; k < std::min<std::size_t>(5, order.size()); ++k) {
       const Frame& f = frames[order[k]];
       std::printf(
-          "  frame %6zu: %7.3f ms: step %7.3f (saving %7.3f, %d saves); drawing %7.3f (%d items, "
-          "%d pictures drawn into textures)%s\n",
-          order[k], f.total(), f.step, f.save, f.saves, f.draw, f.items, f.picturesDrawn,
-          f.sceneChanged ? " scene loaded" : "");
+          "  frame %6zu: %7.3f ms: step %7.3f (saving %7.3f, %d saves, %d objects made, %d "
+          "live); drawing %7.3f (%d items, %d pictures drawn into textures)%s\n",
+          order[k], f.total(), f.step, f.save, f.saves, f.madeObjects, f.objects, f.draw, f.items,
+          f.picturesDrawn, f.sceneChanged ? " scene loaded" : "");
     }
   };
   worst("worst frames", [](const Frame& f) { return f.total(); });
