@@ -105,6 +105,7 @@ void playDrawn() {
     content::PlaySession session(engine, backend);
     mir::RenderProbe probe(kWidth, kHeight);
     mir::PoseMemory poses;
+    mir::DrawCache drawCache;
     Frame current;
     std::string lastScene;
     int lastObjects = 0;
@@ -112,6 +113,7 @@ void playDrawn() {
       poses.observe(engine);
       mir::DrawOptions options;
       options.poses = &poses;
+      options.cache = &drawCache;
       return mir::buildDrawList(engine, options);
     };
     // The menus before the level are drawn too, untimed, as a window draws them.

@@ -47,6 +47,7 @@ struct Level25 {
   std::unique_ptr<mir::Engine> engine;
   std::unique_ptr<mir::HeadlessBackend> backend;
   mir::PoseMemory poses;
+  mutable mir::DrawCache cache;  // as a window keeps it from frame to frame
 
   Level25() {
     mir::EngineConfig config;
@@ -104,6 +105,7 @@ struct Level25 {
   [[nodiscard]] mir::DrawList frame() const {
     mir::DrawOptions options;
     options.poses = &poses;
+    options.cache = &cache;
     return mir::buildDrawList(*engine, options);
   }
 };
