@@ -4,8 +4,10 @@
 // frame it would show is available as a draw list. The player's options and controls are read
 // when it is made, as the window reads them.
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/backend/backend.h"
 #include "platform/backend/bindings.h"
@@ -28,8 +30,13 @@ class HeadlessBackend final : public Backend {
   bool pollInput() override;
   /// The fixed frame length.
   double nextFrameSeconds() override { return frameSeconds_; }
-  /// Nothing to show; `drawList` builds the frame on demand.
-  void draw() override {}
+  /// Nothing to show unless a drawer is set; `drawList` builds the frame on demand.
+  void draw() override {
+    if (drawer_) drawer_();
+  }
+  /// Runs `drawer` after every frame, where a window draws (a benchmark drawing offscreen);
+  /// an empty one draws nothing again.
+  void setDrawer(std::function<void()> drawer) { drawer_ = std::move(drawer); }
 
   /// Real length of every frame in seconds.
   [[nodiscard]] double frameSeconds() const noexcept { return frameSeconds_; }
@@ -77,6 +84,7 @@ class HeadlessBackend final : public Backend {
 
   double frameSeconds_;
   Input& input_;
+  std::function<void()> drawer_;
 };
 
 }  // namespace mir

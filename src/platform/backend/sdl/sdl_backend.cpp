@@ -95,6 +95,7 @@ struct SdlBackend::Impl {
   bool touchShown = true;
   std::map<SDL_JoystickID, SDL_GameController*> controllers;
   PoseMemory poses;
+  DrawCache drawCache;  // the sprites and widget objects found for the last frames
   bool fullScreen = false;
   bool coveredByHand = false;  // full screen as a borderless window over the screen
   int windowedW = 0;
@@ -747,6 +748,7 @@ void SdlBackend::draw() {
   if (sound != nullptr) sound->update(engine_);
   DrawOptions options;
   options.poses = &s.poses;
+  options.cache = &s.drawCache;
   options.hideTouchControls = !s.touchShown;
   const std::vector<Button*> focusable = focusableButtons(engine_);
   const auto canFocus = [&focusable](const Button* b) {
