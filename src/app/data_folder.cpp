@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "content/level_templates.h"
+#include "content/play_templates.h"
 #include "level/layout_record_check.h"
 #include "level/layout_record_file.h"
 #include "platform/clients/services_setting.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
 #include "progress/save_data.h"
+#include "progress/vantry_ids.h"
 
 namespace mir::app {
 
@@ -99,26 +101,59 @@ bool checkContentFolder(std::string& error) {
       return false;
     }
   }
+  // The tables, heroines and weapons of play: a broken one would leave enemies or heroines
+  // without health and weapons without damage.
+  std::string why;
+  if (!content::checkPlayContent(folder, why)) {
+    error = "the content file " + why;
+    return false;
+  }
   constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
-  for (const char* name : {"services.json", "store.json", "vantry_ids.json"}) {
-    const fs::path file = folder / "settings" / name;
+  // Each settings file with the text members the game reads from it.
+  const struct {
+    const char* name;
+    std::vector<const char*> texts;
+  } settings[] = {
+      {"services.json", {}},
+      {"store.json", {"storePageAddress"}},
+      {"vantry_ids.json", {}},
+      {"links.json", {"shareLink", "urlScheme"}},
+      {"reports.json", {"databaseUrl"}},
+  };
+  for (const auto& setting : settings) {
+    const fs::path file = folder / "settings" / setting.name;
     std::string text;
-    std::string why;
     if (!readFile(file, text, kMaxSettingsBytes, why)) {
       error = "the settings file " + file.string() + " " + why;
       return false;
     }
-    if (!nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false).is_object()) {
+    const nlohmann::json json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!json.is_object()) {
       error = "the settings file " + file.string() + " is not a JSON object";
       return false;
     }
+    for (const char* member : setting.texts)
+      if (const auto it = json.find(member); it == json.end() || !it->is_string()) {
+        error = "the settings file " + file.string() + ": \"" + member + "\" must be a text";
+        return false;
+      }
+  }
+  // The achievement identifiers, each one there, non-empty and its own.
+  VantryIds ids;
+  if (!VantryIds::load(folder / "settings" / "vantry_ids.json", ids, why)) {
+    error = "the settings file " + why;
+    return false;
   }
   // A value of the services setting the game would set aside (with a warning) stops the run.
   std::string warning;
   ServicesSetting::read(folder / "settings" / "services.json", warning);
   if (!warning.empty()) {
-    error =
-        "the settings file " + (folder / "settings" / "services.json").string() + ": " + warning;
+    // The reader's words for a game that plays on; this one stops.
+    const std::string goesOn = "; the services run locally";
+    if (warning.size() >= goesOn.size() &&
+        warning.compare(warning.size() - goesOn.size(), goesOn.size(), goesOn) == 0)
+      warning.resize(warning.size() - goesOn.size());
+    error = "the settings file " + warning;
     return false;
   }
   return true;

@@ -21,7 +21,6 @@
 #include "platform/clients/local_push.h"
 #include "platform/clients/service_clients.h"
 #include "platform/clients/services_setting.h"
-#include "platform/codec/utf8.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
 #include "platform/engine/log_file.h"
@@ -149,6 +148,21 @@ bool loadScript(const PlayOptions& options, const RunLimits& limits,
   return true;
 }
 
+// The scripted actions that missed their button, one line each; returns the line that ends a
+// run whose script names a control the game does not have at all (empty when none does).
+std::string reportMisses(const content::PlaySession& session, const PlayOptions& options) {
+  for (const std::string& miss : session.missed())
+    std::cerr << "mirendal play: no button for the scripted action " << miss << "\n";
+  const std::vector<std::string> unknown = session.unknownControls();
+  return unknown.empty() ? std::string() : options.inputs + ": " + unknown.front();
+}
+
+// Ends a run whose script named a control the game does not have: the line, exit 2.
+int unknownControl(const std::string& line) {
+  std::cerr << "mirendal play: " << line << "\n";
+  return 2;
+}
+
 int runHeadless(Engine& engine, const PlayOptions& options) {
   RunLimits limits{options.frames, options.seconds};
   if (limits.frames < 0 && limits.realSeconds < 0.0) limits.frames = kHeadlessDemoFrames;
@@ -177,8 +191,7 @@ int runHeadless(Engine& engine, const PlayOptions& options) {
     return 1;
   }
   const std::int64_t frames = session.play(script, limits);
-  for (const std::string& miss : session.missed())
-    std::cerr << "mirendal play: no button for the scripted action " << miss << "\n";
+  const std::string unknown = reportMisses(session, options);
   if (options.json) std::cout << content::summaryJson(content::summarize(engine, frames)) << "\n";
   const bool kept = recording.finish(error);
   engine.quit();
@@ -188,7 +201,7 @@ int runHeadless(Engine& engine, const PlayOptions& options) {
     std::cerr << "mirendal play: " << error << "\n";
     return 1;
   }
-  return 0;
+  return unknown.empty() ? 0 : unknownControl(unknown);
 }
 
 // Activates scene 0 in a start-up frame of zero length, so the first frame of play runs with
@@ -261,8 +274,10 @@ int runMenuScreenshot(Engine& engine, const PlayOptions& options) {
     return 1;
   }
   session.play(script, limits);
-  for (const std::string& miss : session.missed())
-    std::cerr << "mirendal play: no button for the scripted action " << miss << "\n";
+  if (const std::string unknown = reportMisses(session, options); !unknown.empty()) {
+    engine.quit();
+    return unknownControl(unknown);
+  }
   return writeScreenshot(engine, options, DrawOptions{});
 }
 
@@ -286,12 +301,14 @@ int runScriptedLevelScreenshot(Engine& engine, const PlayOptions& options) {
   for (std::int64_t frame = 0; limits.frames < 0 || frame < limits.frames; ++frame) {
     if (limits.realSeconds >= 0.0 && session.levelSeconds() >= limits.realSeconds) break;
     while (next < script.size() && script[next].time <= session.levelSeconds() + 1e-9)
-      if (!session.apply(script[next++]))
-        std::cerr << "mirendal play: no button for the scripted action '"
-                  << printableExcerpt(script[next - 1].control) << "'\n";
+      if (!session.apply(script[next++])) session.noteMissed(script[next - 1]);
     const bool goOn = session.step();
     poses.observe(engine);
     if (!goOn) break;
+  }
+  if (const std::string unknown = reportMisses(session, options); !unknown.empty()) {
+    engine.quit();
+    return unknownControl(unknown);
   }
   DrawOptions draw;
   draw.poses = &poses;

@@ -18,6 +18,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/text.h"
+#include "platform/ui/text_input.h"
 #include "play/player.h"
 #include "progress/save_data.h"
 
@@ -69,8 +70,19 @@ bool parseInputScript(std::string_view text, std::vector<InputAction>& out, std:
       error = where + form;
       return false;
     }
+    // What no object name of the game can be is refused here; a name of a button is looked
+    // for while the run plays, since most buttons exist only in some scenes and states.
+    const bool physical = control.rfind("key:", 0) == 0 || control.rfind("pad:", 0) == 0;
+    const bool printable = std::all_of(control.begin(), control.end(), [](char c) {
+      return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7f;
+    });
+    if (!printable || control.size() > kMaxControlName || (physical && control.size() == 4)) {
+      error = where + "'" + mir::printableExcerpt(control) + "' is not a control of the game";
+      return false;
+    }
     InputAction a;
     a.control = control;
+    a.line = number;
     if (!parseTime(time, a.time)) {
       error = where + "'" + mir::printableExcerpt(time) + "' is not a time of 0 seconds or more";
       return false;
@@ -214,6 +226,14 @@ std::string summaryJson(const AttemptSummary& s) {
 
 bool PlaySession::step() {
   const bool goOn = backend_.step();
+  // A control missed at its time may be built later (a dialog, the next scene).
+  if (unresolved_) {
+    unresolved_ = false;
+    for (Miss& miss : misses_) {
+      if (!miss.exists) miss.exists = controlExists(miss.action);
+      unresolved_ = unresolved_ || !miss.exists;
+    }
+  }
   ++levelFrames_;
   levelNs_ += std::llround(backend_.frameSeconds() * 1e9);
   return goOn;
@@ -311,18 +331,53 @@ std::int64_t PlaySession::play(const std::vector<InputAction>& script, mir::RunL
     if (limits.realSeconds >= 0.0 && levelNs_ - startNs >= limitNs) break;
     // Times are compared in whole nanoseconds, as the clock counts.
     while (next < script.size() && std::llround(script[next].time * 1e9) <= levelNs_) {
-      if (!apply(script[next])) {
-        std::ostringstream miss;
-        miss << "'" << mir::printableExcerpt(script[next].control) << "' at " << script[next].time
-             << " s";
-        missed_.push_back(miss.str());
-      }
+      if (!apply(script[next])) noteMissed(script[next]);
       ++next;
     }
     if (!step()) break;
     ++frames;
   }
   return frames;
+}
+
+bool PlaySession::controlExists(const InputAction& action) const {
+  // A key or controller button is the player's to bind: one bound to nothing is a miss. The
+  // level's own controls are the game's whether or not a level is on.
+  if (action.control.rfind("key:", 0) == 0 || action.control.rfind("pad:", 0) == 0) return true;
+  const std::string_view name = controlButton(action.control);
+  if (name != action.control) return true;
+  for (mir::Object* o : engine_.allObjects())
+    if (o->name() == name &&
+        (action.kind == InputAction::Kind::Type ? o->get<mir::TextInput>() != nullptr
+                                                : o->get<mir::Button>() != nullptr))
+      return true;
+  return false;
+}
+
+void PlaySession::noteMissed(const InputAction& action) {
+  misses_.push_back({action, controlExists(action)});
+  unresolved_ = unresolved_ || !misses_.back().exists;
+}
+
+std::vector<std::string> PlaySession::missed() const {
+  std::vector<std::string> out;
+  for (const Miss& miss : misses_) {
+    if (!miss.exists) continue;
+    std::ostringstream line;
+    line << "'" << mir::printableExcerpt(miss.action.control) << "' at " << miss.action.time
+         << " s";
+    out.push_back(line.str());
+  }
+  return out;
+}
+
+std::vector<std::string> PlaySession::unknownControls() const {
+  std::vector<std::string> out;
+  for (const Miss& miss : misses_)
+    if (!miss.exists)
+      out.push_back("line " + std::to_string(miss.action.line) + ": the game has no control '" +
+                    mir::printableExcerpt(miss.action.control) + "' (none was built in this run)");
+  return out;
 }
 
 }  // namespace content

@@ -37,10 +37,15 @@ struct InputAction {
   Kind kind = Kind::Click;
   /// Type: what is typed into the text input named `control`.
   std::string text = {};
+  /// The script's line the action was read from (0 for an action not read from a script).
+  int line = 0;
 };
 
-/// Reads an input script; false with `error` naming the line when a line does not read. Actions
+/// Reads an input script; false with `error` naming the line when a line does not read or names
+/// a control no button of the game could have (control characters, a name longer than
+/// kMaxControlName bytes, "key:" or "pad:" with no name). Actions
 /// are returned in time order (lines with the same time keep their order).
+inline constexpr std::size_t kMaxControlName = 64;
 bool parseInputScript(std::string_view text, std::vector<InputAction>& out, std::string& error);
 
 /// The button of a control name ("left" is "LeftButton", ...); other names are button names.
@@ -131,15 +136,31 @@ class PlaySession {
   [[nodiscard]] std::int64_t levelFrames() const noexcept { return levelFrames_; }
   /// Real seconds run since the level scene started.
   [[nodiscard]] double levelSeconds() const noexcept;
-  /// Scripted actions that found no button, as "'<control>' at <time> s".
-  [[nodiscard]] const std::vector<std::string>& missed() const noexcept { return missed_; }
+  /// Keeps a scripted action that `apply` could not apply.
+  void noteMissed(const InputAction& action);
+  /// Scripted actions that found no button although one of their name was in the scenes (shown
+  /// or not) at their time or later, or whose key or controller button is bound to nothing, as
+  /// "'<control>' at <time> s": a script that is early or late for its button.
+  [[nodiscard]] std::vector<std::string> missed() const;
+  /// Scripted actions whose name no button (no text input, for typing) in the scenes had, shown
+  /// or not, from their time to now, as "line <n>: the game has no control '<control>' (none was
+  /// built in this run)": a control the game does not have.
+  [[nodiscard]] std::vector<std::string> unknownControls() const;
 
  private:
+  /// True when an object of the scenes, shown or not, is the control `action` names.
+  [[nodiscard]] bool controlExists(const InputAction& action) const;
+
+  struct Miss {
+    InputAction action;
+    bool exists = false;  // a control of its name was in the scenes at its time or after
+  };
   mir::Engine& engine_;
   mir::HeadlessBackend& backend_;
   std::int64_t levelFrames_ = 0;
   std::int64_t levelNs_ = 0;
-  std::vector<std::string> missed_;
+  std::vector<Miss> misses_;
+  bool unresolved_ = false;  // some miss has not found its control yet
 };
 
 }  // namespace content

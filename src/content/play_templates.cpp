@@ -193,6 +193,35 @@ void registerPlayTemplates(mir::Engine& engine, const std::filesystem::path& fol
         loadAsset<weaponData>(engine, "weaponData/" + id, folder / "weapons" / (id + ".json")));
 }
 
+bool checkPlayContent(const std::filesystem::path& folder, std::string& error) {
+  for (const char* table : {"health.json", "damage.json", "heroine_health.json"}) {
+    const std::filesystem::path file = folder / "tables" / table;
+    // The damage table has the rows of the health table.
+    const bool read = std::string(table) == "damage.json"
+                          ? DamageValue::load(file, error) != nullptr
+                          : Health::load(file, error) != nullptr;
+    if (!read) return false;
+  }
+  // An id that differs from the file's name would sell or equip another heroine or weapon.
+  const auto sameId = [&error](const std::filesystem::path& file, const char* member,
+                               const std::string& id) {
+    if (id == file.stem().string()) return true;
+    error = file.string() + ": \"" + member + "\" must be \"" + file.stem().string() + "\"";
+    return false;
+  };
+  for (const char* id : kHeroineIds) {
+    const std::filesystem::path file = folder / "characters" / (std::string(id) + ".json");
+    const auto heroine = characterData::load(file, error);
+    if (!heroine || !sameId(file, "characterId", heroine->getcharacterId())) return false;
+  }
+  for (const std::string& id : weaponIds()) {
+    const std::filesystem::path file = folder / "weapons" / (id + ".json");
+    const auto weapon = weaponData::load(file, error);
+    if (!weapon || !sameId(file, "weaponId", weapon->getWeaponId())) return false;
+  }
+  return true;
+}
+
 std::vector<mir::Ref<Player>> heroineTemplates(mir::Engine& engine) {
   registerPlayTemplates(engine);
   std::vector<mir::Ref<Player>> out;

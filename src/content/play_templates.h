@@ -51,6 +51,11 @@ void configurePlayPhysics(mir::Engine& engine);
 void registerPlayTemplates(mir::Engine& engine,
                            const std::filesystem::path& folder = mir::contentFolder());
 
+/// True when every table and data asset that registerPlayTemplates reads from `folder` loads:
+/// the three tables, the heroine and the weapon files, each heroine's and weapon's id matching
+/// its file's name. Otherwise false with `error` naming the first broken file and its field.
+[[nodiscard]] bool checkPlayContent(const std::filesystem::path& folder, std::string& error);
+
 /// The heroine templates in tier order (registering the templates when needed).
 [[nodiscard]] std::vector<mir::Ref<Player>> heroineTemplates(mir::Engine& engine);
 /// The weapon templates in catalogue order (registering the templates when needed).

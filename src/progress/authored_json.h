@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -56,7 +57,7 @@ inline bool member(const nlohmann::json& object, const char* name, int& out,
 inline bool member(const nlohmann::json& object, const char* name, float& out,
                    const std::filesystem::path& file, std::string& error) {
   const auto it = object.find(name);
-  if (it == object.end() || !it->is_number()) {
+  if (it == object.end() || !it->is_number() || !std::isfinite(it->get<float>())) {
     error = file.string() + ": \"" + name + "\" must be a number";
     return false;
   }

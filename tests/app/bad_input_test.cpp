@@ -120,6 +120,9 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
   for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 131 + 7) % 256));
   writeAll(folder / "binary.txt", binary);
   writeAll(folder / "truncated.txt", "0.5 jump press\n1.0 jum");
+  writeAll(folder / "escape.txt", "0.5 jump press\n# a comment\n0.6 \x1b[2J\x07 press\n");
+  writeAll(folder / "huge-name.txt", "0.5 " + std::string(3 * 1024 * 1024, 'x') + " click\n");
+  writeAll(folder / "no-key.txt", "0.5 jump press\n0.7 key: press\n0.9 jump release\n");
   std::string millions;
   for (int i = 0; i < 2000000; ++i) millions += "0.5 jump press\n";
   writeAll(folder / "millions.txt", millions);
@@ -235,6 +238,10 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
       {play + " --inputs " + quoted(folder / "missing.txt"), "cannot be read"},
       {play + " --inputs " + quoted(folder / "binary.txt"), "line 1"},
       {play + " --inputs " + quoted(folder / "truncated.txt"), "line 2"},
+      {play + " --inputs " + quoted(folder / "escape.txt"),
+       "line 3: '\\x1b[2J\\x07' is not a control of the game"},
+      {play + " --inputs " + quoted(folder / "huge-name.txt"), "line 1: 'xxxx"},
+      {play + " --inputs " + quoted(folder / "no-key.txt"), "line 2: 'key:' is not a control"},
       {play + " --inputs " + quoted(folder / "millions.txt"), "is longer than"},
       // Layout records: deep, binary, truncated, out of bounds, repeated members.
       {"levels show 1 --dir " + quoted(deep), "nested deeper than"},
@@ -253,6 +260,9 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
     EXPECT_EQ(r.code, 2) << r.err;
     const std::vector<std::string> lines = messages(r.err);
     ASSERT_FALSE(lines.empty()) << r.err;
+    // Outside text is quoted with its control characters escaped and its length capped.
+    EXPECT_LT(lines.front().size(), 1000u);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(readAll(data / "playerData.data"), goodSave);
   }
@@ -267,6 +277,79 @@ TEST_F(BadInput, EveryBadCommandOrFileGetsOneClearLineAndExitTwo) {
   EXPECT_EQ(names, (std::vector<std::string>{"analytics_queue.jsonl", "mirendal.lock",
                                              "mirendal.log", "playerData.data", "replays"}));
   EXPECT_EQ(std::distance(fs::directory_iterator(data / "replays"), fs::directory_iterator()), 1);
+}
+
+// Every file of the content folder that the game reads at start, broken one at a time: the run
+// stops before anything is played with one line naming the file and the field, exit 2.
+TEST_F(BadInput, ABrokenContentFileStopsTheRunNamingTheFileAndTheField) {
+  const fs::path content = level::layoutFolder().parent_path();
+  struct Case {
+    const char* file;  // in the content folder
+    const char* from;  // text replaced; null: the file is removed
+    const char* to;    // null with `from` null: the file is removed; with `from` null: the file
+    const char* message;
+  };
+  const Case cases[] = {
+      // The tables.
+      {"tables/health.json", nullptr, nullptr, "health.json: cannot be read"},
+      {"tables/damage.json", nullptr, "{\"E1X\": 18,", "damage.json: not a JSON object"},
+      {"tables/heroine_health.json", "\"E1X\": 180", "\"E1X\": \"180\"",
+       "\"E1X\" must be a number"},
+      {"tables/health.json", "\"E2X\": 7", "\"E2X\": 1e308", "\"E2X\" must be a number"},
+      {"tables/damage.json", "\"E2X\": 19,", "", "\"E2X\" must be a number"},
+      // The heroines and the weapons.
+      {"characters/isisy.json", "\"health\": 370", "\"hp\": 370",
+       "isisy.json: \"health\" must be a"},
+      {"characters/isisz.json", "\"characterId\": \"isisz\"", "\"characterId\": \"isisx\"",
+       "isisz.json: \"characterId\" must be \"isisz\""},
+      {"weapons/w3y.json", nullptr, nullptr, "w3y.json: cannot be read"},
+      {"weapons/w1x.json", "\"damage\": 2", "\"damage\": \"2\"", "w1x.json: \"damage\" must be a"},
+      {"weapons/w2z.json", "\"weaponId\": \"w2z\"", "\"weaponId\": \"w1x\"",
+       "w2z.json: \"weaponId\" must be \"w2z\""},
+      // The settings the game reads.
+      {"settings/links.json", "\"shareLink\"", "\"sharelink\"",
+       "links.json: \"shareLink\" must be a text"},
+      {"settings/reports.json", nullptr, nullptr, "reports.json cannot be read"},
+      {"settings/reports.json", "\"local\"", "5", "reports.json: \"databaseUrl\" must be a text"},
+      {"settings/store.json", "storePageAddress", "store", "\"storePageAddress\" must be a text"},
+      {"settings/vantry_ids.json", "\"achievement_assassin\"", "\"assassin\"",
+       "vantry_ids.json: achievement_assassin is missing"},
+      {"settings/services.json", nullptr, R"({"services":"local","ads":7})",
+       "services.json: \"ads\" must be an object"},
+      {"settings/services.json", nullptr, R"({"services":"local","adverts":{}})",
+       "services.json: \"adverts\" is not a setting"},
+      {"settings/services.json", nullptr, R"({"services":"local","\u001b[2J":1})",
+       "services.json: \"\\x1b[2J\" is not a setting"},
+      {"settings/services.json", nullptr, R"({"services":"local","ads":{"fillrate":0.5}})",
+       "services.json: \"ads\".fillrate is not a setting"},
+      {"settings/services.json", nullptr, R"({"services":"local","ads":{"noFillMessage":3}})",
+       "services.json: \"ads\".noFillMessage must be a text"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.message);
+    const fs::path dir = folder / ("content-" + std::to_string(n++));
+    fs::copy(content, dir, fs::copy_options::recursive);
+    const fs::path file = dir / c.file;
+    if (c.from != nullptr) {
+      std::string text = readAll(file);
+      const std::size_t at = text.find(c.from);
+      ASSERT_NE(at, std::string::npos) << "the shipped file has changed";
+      writeAll(file, text.replace(at, std::string(c.from).size(), c.to));
+    } else if (c.to != nullptr) {
+      writeAll(file, c.to);
+    } else {
+      fs::remove(file);
+    }
+    const CommandRun r = run("play --headless --frames 30 --data-dir " + quoted(data),
+                             "MIRENDAL_CONTENT_DIR=" + quoted(dir) + " ");
+    EXPECT_EQ(r.code, 2) << r.err;
+    const std::vector<std::string> lines = messages(r.err);
+    EXPECT_EQ(lines.size(), 1u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("ran "), std::string::npos) << "nothing is played: " << r.err;
+    EXPECT_EQ(readAll(data / "playerData.data"), goodSave);
+  }
 }
 
 // `levels check` counts a record that is missing or is a folder as a problem.

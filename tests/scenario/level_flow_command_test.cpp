@@ -96,6 +96,31 @@ TEST_F(PlayCommand, PlaysTheScriptInTheLevelAndSummarisesTheAttempt) {
   }
 }
 
+// A scripted name that no button of the run ever had ends the run with the script's line and
+// exit 2; a button that is only hidden at the script's time, or comes later, is a miss.
+TEST_F(PlayCommand, AScriptedControlTheGameDoesNotHaveEndsTheRunWithItsLine) {
+  const struct {
+    const char* script;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"0.1 right press\n0.2 frobnicate press\n0.3 Frobnicate click\n", 2,
+       "line 2: the game has no control 'frobnicate' (none was built in this run)"},
+      {"0.1 right press\n0.2 Label type hello\n", 2, "line 2: the game has no control 'Label'"},
+      {"0.1 ResumeButton click\n0.3 pause click\n", 0,
+       "no button for the scripted action 'ResumeButton' at 0.1 s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const Result r = play("--level 1 --frames 40 --inputs " + script(c.script));
+    EXPECT_EQ(r.exitCode, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    // One line for the first unknown control, none for the later ones.
+    EXPECT_EQ(r.err.find("Frobnicate"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no button for the scripted action 'frobnicate'"), std::string::npos);
+  }
+}
+
 TEST_F(PlayCommand, WithoutAScriptTheHeroineWalksRight) {
   const Result r = play("--frames 90 --json");
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/clients/http_client.h"
+#include "platform/codec/utf8.h"
 #include "platform/engine/files.h"
 
 namespace mir {
@@ -46,7 +47,26 @@ ServicesSetting ServicesSetting::read(const std::filesystem::path& file, std::st
               ": \"services\": " + (reason.empty() ? std::string("not a text") : reason) +
               "; the services run locally";
   }
-  if (auto ads = json.find("ads"); ads != json.end() && ads->is_object()) {
+  // A key the game does not know is a misspelt setting that would otherwise do nothing.
+  for (const auto& item : json.items())
+    if (const std::string& key = item.key(); key != "services" && key != "ads") {
+      error = file.string() + ": \"" + printableExcerpt(key) +
+              "\" is not a setting of the services; the services run locally";
+      return {};
+    }
+  auto ads = json.find("ads");
+  if (ads != json.end() && !ads->is_object()) {
+    error = file.string() + ": \"ads\" must be an object; the services run locally";
+    return {};
+  }
+  if (ads != json.end()) {
+    for (const auto& item : ads->items())
+      if (const std::string& key = item.key(); key != "fillRate" && key != "videoSeconds" &&
+                                               key != "noFillMessage" && key != "loadFailure") {
+        error = file.string() + ": \"ads\"." + printableExcerpt(key) +
+                " is not a setting of the ads; the services run locally";
+        return {};
+      }
     auto number = [&](const char* name, double& out, double low, double high) {
       auto it = ads->find(name);
       if (it == ads->end()) return;
@@ -60,7 +80,12 @@ ServicesSetting ServicesSetting::read(const std::filesystem::path& file, std::st
     };
     auto textMember = [&](const char* name, std::string& out) {
       auto it = ads->find(name);
-      if (it != ads->end() && it->is_string()) out = it->get<std::string>();
+      if (it == ads->end()) return;
+      if (!it->is_string()) {
+        error = file.string() + ": \"ads\"." + name + " must be a text";
+        return;
+      }
+      out = it->get<std::string>();
     };
     number("fillRate", setting.ads.fillRate, 0.0, 1.0);
     number("videoSeconds", setting.ads.videoSeconds, 0.0, 600.0);

@@ -145,7 +145,13 @@ TEST_F(EventQueueTest, TheServicesSettingChoosesLocalOrAServerAndReadsTheVideoSt
 TEST_F(EventQueueTest, AMissingOrBadServicesSettingRunsLocally) {
   const struct {
     const char* text;  // nullptr: no file
-  } cases[] = {{nullptr}, {"not json"}, {R"({"services":"ftp://x"})"}, {R"({"services":3})"}};
+  } cases[] = {{nullptr},
+               {"not json"},
+               {R"({"services":"ftp://x"})"},
+               {R"({"services":3})"},
+               {R"({"services":"http://127.0.0.1:9000","ads":7})"},
+               {R"({"services":"http://127.0.0.1:9000","adverts":{}})"},
+               {R"({"services":"http://127.0.0.1:9000","ads":{"fillrate":0.5}})"}};
   for (const auto& c : cases) {
     const auto file = folder_ / "bad.json";
     std::filesystem::remove(file);
