@@ -19,6 +19,7 @@
 #include "server/api.h"
 #include "server/http_client.h"
 #include "server/http_server.h"
+#include "server/metrics.h"
 #include "server/storage.h"
 #include "server/tokens.h"
 
@@ -38,6 +39,7 @@ struct ServeOptions {
   long long playerLimit = 30;
   long long playerLimitTotal = 1200;
   bool quiet = false;
+  std::string logFormat = "text";
 };
 
 struct StatsOptions {
@@ -108,11 +110,15 @@ int serve(const ServeOptions& o) {
                 << " (the admin token) is readable by other users; chmod 600 it\n";
   }
 
+  // Declared before the storage and the server, which report into it until they are gone.
+  server::Metrics metrics(server::Api::routeLabels());
   std::unique_ptr<server::Storage> storage;
   try {
     server::StorageOptions storageOptions;
     storageOptions.timeout = std::chrono::seconds(o.dbTimeout);
-    storage = server::openStorage(db, static_cast<int>(threads), storageOptions);
+    storageOptions.onCommitBatch = [&metrics](std::size_t writes) { metrics.commitBatch(writes); };
+    storage = server::measuredStorage(
+        server::openStorage(db, static_cast<int>(threads), storageOptions), metrics);
     storage->migrate();
   } catch (const std::exception& e) {
     std::cerr << "mirendal serve: " << e.what() << "\n";
@@ -124,6 +130,9 @@ int serve(const ServeOptions& o) {
   limits.playersPerAddressPerMinute = static_cast<double>(o.playerLimit);
   limits.playersPerMinute = static_cast<double>(o.playerLimitTotal);
   server::Api api(*storage, adminHash, limits);
+  api.metrics = &metrics;
+  options.metrics = &metrics;
+  options.jsonLog = o.logFormat == "json";
 
   std::mutex logMutex;
   options.threads = static_cast<int>(threads);
@@ -225,7 +234,8 @@ Command addServeCommand(CLI::App& app) {
       "The game server: accounts, cloud saved games, achievements, remote configuration, "
       "analytics, problem reports and push messages over HTTP (docs/server-api.md). The first "
       "stdout line is the address it listens on; then one line per request (method, path, "
-      "status, microseconds). SIGTERM or SIGINT stops it after the requests in flight.");
+      "status, microseconds). SIGTERM or SIGINT stops it after the requests in flight. GET "
+      "/metrics with the admin token gives the Prometheus metrics.");
   cmd->add_option("--db", o.db,
                   "sqlite:PATH (the SQLite file, created when missing) or postgresql://... (a "
                   "libpq connection URI)")
@@ -265,6 +275,11 @@ Command addServeCommand(CLI::App& app) {
       ->check(wholeNumber(0, 100000000))
       ->capture_default_str();
   cmd->add_flag("--quiet", o.quiet, "no request lines");
+  cmd->add_option("--log-format", o.logFormat,
+                  "text: \"METHOD PATH STATUS DURATIONus\" a line; json: one JSON object a "
+                  "line (time, method, path, status, duration_us)")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->capture_default_str();
   return {cmd, [options] { return serve(*options); }};
 }
 

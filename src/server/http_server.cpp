@@ -11,6 +11,8 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <ctime>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -19,8 +21,10 @@
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
+#include <nlohmann/json.hpp>
 
 #include "server/api.h"
+#include "server/metrics.h"
 
 namespace mir::server {
 
@@ -310,10 +314,39 @@ struct HttpServer::Impl {
 
   void logLine(const std::string& method, const std::string& path, int status,
                std::chrono::steady_clock::time_point start) {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - start)
-                        .count();
-    log(method + " " + path + " " + std::to_string(status) + " " + std::to_string(us) + "us");
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    if (options.metrics) options.metrics->request(Api::routeIndex(method, path), status, took);
+    if (!options.log) return;
+    const auto us = took.count();
+    if (!options.jsonLog) {
+      log(method + " " + path + " " + std::to_string(status) + " " + std::to_string(us) + "us");
+      return;
+    }
+    // The path is the client's text: the JSON writer escapes it, and replaces bytes that are
+    // not UTF-8 instead of failing.
+    nlohmann::json line = {{"time", utcNow()},
+                           {"method", method},
+                           {"path", path},
+                           {"status", status},
+                           {"duration_us", us}};
+    log(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+
+  /// The wall-clock time as "2026-12-25T12:00:00.123Z".
+  static std::string utcNow() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  static_cast<int>(ms));
+    return text;
   }
 
   /// Runs `work` on the worker threads and resumes with its answer. A call that waited for a
@@ -350,7 +383,9 @@ struct HttpServer::Impl {
       }
       if (generation == messageGeneration && !stopping) {
         beast::error_code ec;
+        if (options.metrics) ++options.metrics->longPollsWaiting;
         co_await timer->async_wait(net::redirect_error(net::use_awaitable, ec));
+        if (options.metrics) --options.metrics->longPollsWaiting;
       }
       {
         std::lock_guard lock(mutex);
@@ -367,6 +402,7 @@ struct HttpServer::Impl {
       std::lock_guard lock(mutex);
       sessions.insert(session);
     }
+    if (options.metrics) ++options.metrics->openConnections;
     net::co_spawn(session->stream.get_executor(), watch(session), net::detached);
     try {
       co_await serveRequests(*session);
@@ -379,6 +415,7 @@ struct HttpServer::Impl {
     session->stream.socket().shutdown(tcp::socket::shutdown_both, ec);
     session->stream.socket().close(ec);
     --(session->reserve ? reserveSessions : fullSessions);
+    if (options.metrics) --options.metrics->openConnections;
     std::lock_guard lock(mutex);
     sessions.erase(session);
   }

@@ -11,6 +11,7 @@
 namespace mir::server {
 
 class Api;
+class Metrics;
 
 struct HttpServerOptions {
   std::string host = "127.0.0.1";
@@ -30,7 +31,11 @@ struct HttpServerOptions {
   int reserveConnections = 64;
   std::chrono::seconds stopGrace{15};           ///< longest wait for requests in flight at a stop
   std::function<void(const std::string&)> log;  ///< request lines; empty: none
-  bool handleSignals = false;                   ///< stop on SIGTERM and SIGINT
+  /// Request lines as one JSON object each (time, method, path, status, duration_us) instead
+  /// of "METHOD PATH STATUS DURATIONus".
+  bool jsonLog = false;
+  Metrics* metrics = nullptr;  ///< counts requests, connections and waiting polls; null: none
+  bool handleSignals = false;  ///< stop on SIGTERM and SIGINT
 };
 
 class HttpServer {
