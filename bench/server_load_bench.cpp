@@ -1,4 +1,4 @@
-// Load benchmark of `mirendal serve` on SQLite: wrk plays the game's request mix over loopback
+// Load benchmark of `mirendal serve` on SQLite and on PostgreSQL: wrk plays the game's request mix over loopback
 // at 64 connections, and the same HTTP library's trivial 200 handler, in the same run, is the
 // baseline. Prints requests per second, p99 latency and the ratio to the baseline.
 //
@@ -100,8 +100,7 @@ class TrivialServer {
 /// `mirendal serve` as a child process; its first stdout line is the address.
 class ServeChild {
  public:
-  ServeChild(const std::filesystem::path& folder, int threads) {
-    const std::string db = "sqlite:" + (folder / "server.db").string();
+  ServeChild(const std::filesystem::path& folder, const std::string& db, int threads) {
     const std::string admin = (folder / "admin").string();
     std::ofstream(admin) << kAdminToken << "\n";
     std::vector<std::string> args = {MIR_MIRENDAL_BIN,
@@ -231,6 +230,38 @@ bool seed(unsigned short port, const std::filesystem::path& playersFile) {
   return c.status == 200;
 }
 
+/// Runs one SQL command through psql; false when it failed.
+bool psql(const std::string& url, const std::string& sql) {
+  const std::string command = "psql -q -X -v ON_ERROR_STOP=1 '" + url + "' -c \"" + sql +
+                              "\" >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+struct Figures {
+  double baseline = 0;
+  WrkResult reads, mix;
+};
+
+/// A fresh server on `db` with the seed data, then saved-game reads and the mix.
+bool measure(const std::filesystem::path& folder, const std::string& db, int threads, int seconds,
+             const std::string& script, Figures& out, bool reads) {
+  const std::string playersFile = (folder / "players").string();
+  ServeChild serve(folder, db, threads);
+  if (serve.port() == 0 || !seed(serve.port(), playersFile)) {
+    std::cerr << "server_load_bench: mirendal serve did not start on " << db
+              << " or did not take the seed data\n";
+    return false;
+  }
+  if (reads) out.reads = runWrk(serve.port(), seconds, script, playersFile + " reads");
+  out.mix = runWrk(serve.port(), seconds, script, playersFile + " mix");
+  return true;
+}
+
+void printRow(const char* name, const WrkResult& r, double baseline) {
+  std::printf("%-44s %10.0f %9.2f %7.2f %7lld\n", name, r.requestsPerSecond, r.p99Ms,
+              baseline > 0 ? r.requestsPerSecond / baseline : 0.0, r.errors);
+}
+
 }  // namespace
 
 int main() {
@@ -242,41 +273,91 @@ int main() {
     return 1;
   }
   const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+  int serveThreads = 4 * threads;
+  if (const char* t = std::getenv("MIR_BENCH_SERVER_THREADS"); t != nullptr && std::atoi(t) > 0)
+    serveThreads = std::atoi(t);
   std::string pattern = (std::filesystem::temp_directory_path() / "mirendal-load-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
   const std::filesystem::path folder = pattern;
   const std::string script = std::string(MIR_SOURCE_DIR) + "/bench/server_load.lua";
-  const std::string playersFile = (folder / "players").string();
 
   int code = 0;
   {
     TrivialServer baseline(threads);
-    ServeChild serve(folder, threads);
-    if (serve.port() == 0 || !seed(serve.port(), playersFile)) {
-      std::cerr << "server_load_bench: mirendal serve did not start or take the seed data\n";
+    std::printf(
+        "server load, %d connections, %d s per run, %d server threads (--threads), durable "
+        "commits (SQLite synchronous=FULL, PostgreSQL fsync=on)\n",
+        kConnections, seconds, serveThreads);
+    const WrkResult base = runWrk(baseline.port(), seconds);
+    Figures sqlite;
+    if (!measure(folder, "sqlite:" + (folder / "server.db").string(), serveThreads, seconds,
+                 script, sqlite, true))
       code = 1;
+
+    // PostgreSQL: a throw-away cluster that syncs its log like a real one. Its own group
+    // commit (backends that commit together share one WAL flush) is measured as it comes, then
+    // with commit_delay (a committing backend waits this many microseconds for others when at
+    // least commit_siblings transactions are open) and with fewer pooled connections.
+    const std::string pgDir = (folder / "pg").string();
+    const std::string start = "MIR_PG_OPTIONS='-c fsync=on -c synchronous_commit=on' " +
+                              std::string(MIR_SOURCE_DIR) + "/scripts/test-postgres start " +
+                              pgDir + " 2>/dev/null";
+    std::string pgUrl;
+    if (std::system(start.c_str()) == 0) std::getline(std::ifstream(pgDir + "/url"), pgUrl);
+    struct Tuning {
+      const char* name;
+      int commitDelay;
+      int threads;
+      Figures figures;
+      bool ok = false;
+    };
+    std::vector<Tuning> tunings = {{"PostgreSQL mix", 0, serveThreads, {}},
+                                   {"PostgreSQL mix, commit_delay=200us", 200, serveThreads, {}},
+                                   {"PostgreSQL mix, commit_delay=1000us", 1000, serveThreads, {}},
+                                   {"PostgreSQL mix, pool of 8", 0, 8, {}}};
+    if (pgUrl.empty()) {
+      std::cerr << "server_load_bench: no PostgreSQL cluster (Debian package postgresql); "
+                   "PostgreSQL rows left out\n";
     } else {
-      std::printf("server load, %d connections, %d s per run, %d server threads, SQLite\n",
-                  kConnections, seconds, threads);
-      const WrkResult base = runWrk(baseline.port(), seconds);
-      const WrkResult reads = runWrk(serve.port(), seconds, script, playersFile + " reads");
-      const WrkResult mix = runWrk(serve.port(), seconds, script, playersFile + " mix");
-      const WrkResult base2 = runWrk(baseline.port(), seconds);
-      const double baseline_rps = (base.requestsPerSecond + base2.requestsPerSecond) / 2;
-      std::printf("%-34s %12s %10s %8s %8s\n", "run", "req/s", "p99 ms", "ratio", "errors");
-      auto row = [&](const char* name, const WrkResult& r) {
-        std::printf("%-34s %12.0f %10.2f %8.2f %8lld\n", name, r.requestsPerSecond, r.p99Ms,
-                    baseline_rps > 0 ? r.requestsPerSecond / baseline_rps : 0.0, r.errors);
-      };
-      row("baseline: trivial 200 (Beast)", base);
-      row("saved-game reads", reads);
-      row("game mix (reads/writes/events/cfg)", mix);
-      row("baseline again", base2);
-      const bool met = reads.p99Ms < 10.0 && reads.requestsPerSecond >= 0.5 * baseline_rps;
-      std::printf("goal for saved-game reads (p99 < 10 ms, >= 0.5 x baseline): %s\n",
-                  met ? "met" : "missed");
-      if (!base.ok || !reads.ok || !mix.ok || reads.errors > 0 || mix.errors > 0) code = 1;
+      int n = 0;
+      for (auto& t : tunings) {
+        const std::string db = "bench" + std::to_string(n++);
+        const std::string url = pgUrl.substr(0, pgUrl.rfind('/') + 1) + db;
+        t.ok = psql(pgUrl, "CREATE DATABASE " + db) &&
+               psql(pgUrl, "ALTER SYSTEM SET commit_delay = " + std::to_string(t.commitDelay)) &&
+               psql(pgUrl, "ALTER SYSTEM SET commit_siblings = 4") &&
+               psql(pgUrl, "SELECT pg_reload_conf()") &&
+               measure(folder, url, t.threads, seconds, script, t.figures, n == 1);
+        if (!t.ok) code = 1;
+      }
     }
+    const WrkResult base2 = runWrk(baseline.port(), seconds);
+    const double baselineRps = (base.requestsPerSecond + base2.requestsPerSecond) / 2;
+    std::printf("%-44s %10s %9s %7s %7s\n", "run", "req/s", "p99 ms", "ratio", "errors");
+    printRow("baseline: trivial 200 (Beast)", base, baselineRps);
+    printRow("SQLite saved-game reads", sqlite.reads, baselineRps);
+    printRow("SQLite mix (reads/writes/events/cfg)", sqlite.mix, baselineRps);
+    for (const auto& t : tunings) {
+      if (!t.ok) continue;
+      if (t.commitDelay == 0 && t.threads == serveThreads)
+        printRow("PostgreSQL saved-game reads", t.figures.reads, baselineRps);
+      printRow(t.name, t.figures.mix, baselineRps);
+    }
+    printRow("baseline again", base2, baselineRps);
+    const auto goal = [&](const WrkResult& r) {
+      return r.p99Ms < 10.0 && r.requestsPerSecond >= 0.3 * baselineRps ? "met" : "missed";
+    };
+    std::printf("goal for the mix (p99 < 10 ms, >= 0.3 x baseline): SQLite %s", goal(sqlite.mix));
+    if (!tunings.empty() && tunings[0].ok)
+      std::printf(", PostgreSQL %s", goal(tunings[0].figures.mix));
+    std::printf("\n");
+    if (!base.ok || !sqlite.reads.ok || !sqlite.mix.ok || sqlite.reads.errors > 0 ||
+        sqlite.mix.errors > 0)
+      code = 1;
+    for (const auto& t : tunings)
+      if (t.ok && (!t.figures.mix.ok || t.figures.mix.errors > 0)) code = 1;
+    if (!pgUrl.empty())
+      std::system((std::string(MIR_SOURCE_DIR) + "/scripts/test-postgres stop " + pgDir).c_str());
   }
   std::filesystem::remove_all(folder);
   return code;

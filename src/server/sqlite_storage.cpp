@@ -79,6 +79,8 @@ class SqliteStorage::Connection {
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA foreign_keys=ON");
+    // Checkpoints run on the storage's own thread (checkpointLoop), not inside commits.
+    sqlite3_wal_autocheckpoint(db_, 0);
   }
   ~Connection() {
     for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
@@ -247,9 +249,35 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections,
     all_.push_back(std::make_unique<Connection>(file, options.timeout));
     idle_.push_back(all_.back().get());
   }
+  checkpointConnection_ = std::make_unique<Connection>(file, options.timeout);
+  checkpointer_ = std::thread([this] { checkpointLoop(); });
 }
 
-SqliteStorage::~SqliteStorage() = default;
+SqliteStorage::~SqliteStorage() {
+  {
+    std::lock_guard lock(checkpointMutex_);
+    stopCheckpoints_ = true;
+  }
+  checkpointWake_.notify_all();
+  if (checkpointer_.joinable()) checkpointer_.join();
+}
+
+void SqliteStorage::checkpointLoop() {
+  // Often enough that the log stays a few megabytes under a steady stream of saves.
+  constexpr auto kEvery = std::chrono::milliseconds(200);
+  std::unique_lock lock(checkpointMutex_);
+  while (!stopCheckpoints_) {
+    checkpointWake_.wait_for(lock, kEvery, [&] { return stopCheckpoints_; });
+    if (stopCheckpoints_ || !commitsSinceCheckpoint_) continue;
+    commitsSinceCheckpoint_ = false;
+    lock.unlock();
+    // PASSIVE never waits for readers or writers: it copies what it can and the log is reused
+    // once a checkpoint has caught up with it. A failure is retried on the next round.
+    sqlite3_wal_checkpoint_v2(checkpointConnection_->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                              nullptr, nullptr);
+    lock.lock();
+  }
+}
 
 void SqliteStorage::write(const std::function<void(Connection&)>& work) {
   PendingWrite mine;
@@ -301,6 +329,10 @@ void SqliteStorage::commitBatch(const std::vector<PendingWrite*>& batch) {
       }
     }
     t.commit();
+    {
+      std::lock_guard lock(checkpointMutex_);
+      commitsSinceCheckpoint_ = true;
+    }
   } catch (...) {
     // Beginning or committing the transaction failed: none of the writes is durable.
     const auto error = std::current_exception();

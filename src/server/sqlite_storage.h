@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "server/storage.h"
@@ -73,6 +74,17 @@ class SqliteStorage final : public Storage {
   std::condition_variable committed_;
   std::vector<PendingWrite*> queue_;
   bool committing_ = false;
+
+  /// Copies committed pages from the write-ahead log into the file on a thread of its own, so
+  /// that no request's commit waits for a checkpoint's syncs (SQLite's automatic checkpoint
+  /// runs inside the commit that fills the log).
+  void checkpointLoop();
+  std::unique_ptr<Connection> checkpointConnection_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool commitsSinceCheckpoint_ = false;
+  bool stopCheckpoints_ = false;
+  std::thread checkpointer_;
   StorageOptions options_;
   std::filesystem::path file_;
   std::mutex mutex_;
