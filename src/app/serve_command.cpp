@@ -1,5 +1,7 @@
 // `mirendal serve`: the game server. `mirendal stats`: the level funnel from a server.
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,6 +42,7 @@ struct ServeOptions {
   long long playerLimitTotal = 1200;
   bool quiet = false;
   std::string logFormat = "text";
+  std::vector<std::string> trustedProxies;
 };
 
 struct StatsOptions {
@@ -81,6 +84,14 @@ bool splitListen(const std::string& text, std::string& host, unsigned short& por
   if (!parseWhole(text.substr(colon + 1), p) || p < 0 || p > 65535) return false;
   port = static_cast<unsigned short>(p);
   return true;
+}
+
+/// A CLI check: an IPv4 or IPv6 address as the peer's address is written (no port, no name).
+std::string ipAddress(const std::string& text) {
+  in6_addr any{};
+  if (::inet_pton(AF_INET, text.c_str(), &any) == 1 || ::inet_pton(AF_INET6, text.c_str(), &any) == 1)
+    return {};
+  return "not an IP address: " + text;
 }
 
 }  // namespace
@@ -133,6 +144,7 @@ int serve(const ServeOptions& o) {
   api.metrics = &metrics;
   options.metrics = &metrics;
   options.jsonLog = o.logFormat == "json";
+  options.trustedProxies = o.trustedProxies;
 
   std::mutex logMutex;
   options.threads = static_cast<int>(threads);
@@ -274,6 +286,10 @@ Command addServeCommand(CLI::App& app) {
                   "new players a minute from all addresses together (0: no limit)")
       ->check(wholeNumber(0, 100000000))
       ->capture_default_str();
+  cmd->add_option("--trusted-proxy", o.trustedProxies,
+                  "ADDRESS of a load balancer in front (repeatable): on its connections the "
+                  "caller's address is the last X-Forwarded-For entry")
+      ->check(ipAddress);
   cmd->add_flag("--quiet", o.quiet, "no request lines");
   cmd->add_option("--log-format", o.logFormat,
                   "text: \"METHOD PATH STATUS DURATIONus\" a line; json: one JSON object a "

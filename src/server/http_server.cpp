@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -424,6 +425,9 @@ struct HttpServer::Impl {
     beast::flat_buffer buffer;
     beast::error_code ec;
     const std::string client = s.stream.socket().remote_endpoint(ec).address().to_string();
+    const bool fromProxy =
+        std::find(options.trustedProxies.begin(), options.trustedProxies.end(), client) !=
+        options.trustedProxies.end();
     const auto headerTime = std::min<std::chrono::milliseconds>(
         {options.headerTimeout, options.idleTimeout,
          s.reserve ? kReserveHeaderTime : options.headerTimeout});
@@ -522,6 +526,21 @@ struct HttpServer::Impl {
       request.method = method;
       request.target = target;
       request.client = client;
+      if (fromProxy) {
+        // The balancer appends the address it saw; entries before it are the client's word.
+        const auto forwarded = message.find("X-Forwarded-For");
+        if (forwarded != message.end()) {
+          const auto value = forwarded->value();
+          std::string_view list(value.data(), value.size());
+          const std::size_t comma = list.rfind(',');
+          if (comma != std::string_view::npos) list.remove_prefix(comma + 1);
+          while (!list.empty() && list.front() == ' ') list.remove_prefix(1);
+          while (!list.empty() && list.back() == ' ') list.remove_suffix(1);
+          beast::error_code bad;
+          net::ip::make_address(std::string(list), bad);
+          if (!bad) request.client = std::string(list);
+        }
+      }
       request.authorization = std::string(message[http::field::authorization]);
       if (auto it = message.find(http::field::if_match); it != message.end())
         request.ifMatch = std::string(it->value());

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mir::server {
 
@@ -34,7 +35,11 @@ struct HttpServerOptions {
   /// Request lines as one JSON object each (time, method, path, status, duration_us) instead
   /// of "METHOD PATH STATUS DURATIONus".
   bool jsonLog = false;
-  Metrics* metrics = nullptr;  ///< counts requests, connections and waiting polls; null: none
+  Metrics* metrics = nullptr;
+  /// Addresses of load balancers in front of the server: on a connection from one of them the
+  /// caller's address (the rate-limit key of calls without a token) is the last entry of
+  /// X-Forwarded-For, which the balancer appends. From any other peer the header is ignored.
+  std::vector<std::string> trustedProxies;  ///< counts requests, connections and waiting polls; null: none
   bool handleSignals = false;  ///< stop on SIGTERM and SIGINT
 };
 
