@@ -1,6 +1,6 @@
-// Load benchmark of `mirendal serve` on SQLite and on PostgreSQL: wrk plays the game's request mix over loopback
-// at 64 connections, and the same HTTP library's trivial 200 handler, in the same run, is the
-// baseline. Prints requests per second, p99 latency and the ratio to the baseline.
+// Load benchmark of `mirendal serve` on SQLite and on PostgreSQL: wrk plays the game's request mix
+// over loopback at 64 connections, and the same HTTP library's trivial 200 handler, in the same
+// run, is the baseline. Prints requests per second, p99 latency and the ratio to the baseline.
 //
 //   build/bench/server_load_bench            (MIR_BENCH_SECONDS=N changes the 5 s per run)
 
@@ -232,8 +232,8 @@ bool seed(unsigned short port, const std::filesystem::path& playersFile) {
 
 /// Runs one SQL command through psql; false when it failed.
 bool psql(const std::string& url, const std::string& sql) {
-  const std::string command = "psql -q -X -v ON_ERROR_STOP=1 '" + url + "' -c \"" + sql +
-                              "\" >/dev/null 2>&1";
+  const std::string command =
+      "psql -q -X -v ON_ERROR_STOP=1 '" + url + "' -c \"" + sql + "\" >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
 
@@ -290,8 +290,8 @@ int main() {
         kConnections, seconds, serveThreads);
     const WrkResult base = runWrk(baseline.port(), seconds);
     Figures sqlite;
-    if (!measure(folder, "sqlite:" + (folder / "server.db").string(), serveThreads, seconds,
-                 script, sqlite, true))
+    if (!measure(folder, "sqlite:" + (folder / "server.db").string(), serveThreads, seconds, script,
+                 sqlite, true))
       code = 1;
 
     // PostgreSQL: a throw-away cluster that syncs its log like a real one. Its own group

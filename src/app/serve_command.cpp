@@ -43,6 +43,8 @@ struct ServeOptions {
   bool quiet = false;
   std::string logFormat = "text";
   std::vector<std::string> trustedProxies;
+  std::string tlsCert;
+  std::string tlsKey;
 };
 
 struct StatsOptions {
@@ -89,7 +91,8 @@ bool splitListen(const std::string& text, std::string& host, unsigned short& por
 /// A CLI check: an IPv4 or IPv6 address as the peer's address is written (no port, no name).
 std::string ipAddress(const std::string& text) {
   in6_addr any{};
-  if (::inet_pton(AF_INET, text.c_str(), &any) == 1 || ::inet_pton(AF_INET6, text.c_str(), &any) == 1)
+  if (::inet_pton(AF_INET, text.c_str(), &any) == 1 ||
+      ::inet_pton(AF_INET6, text.c_str(), &any) == 1)
     return {};
   return "not an IP address: " + text;
 }
@@ -145,6 +148,8 @@ int serve(const ServeOptions& o) {
   options.metrics = &metrics;
   options.jsonLog = o.logFormat == "json";
   options.trustedProxies = o.trustedProxies;
+  options.tlsCertificateFile = o.tlsCert;
+  options.tlsKeyFile = o.tlsKey;
 
   std::mutex logMutex;
   options.threads = static_cast<int>(threads);
@@ -166,7 +171,7 @@ int serve(const ServeOptions& o) {
     server::HttpServer http(api, options);
     {
       std::lock_guard lock(logMutex);
-      std::printf("http://%s\n", http.address().c_str());
+      std::printf("%s://%s\n", o.tlsCert.empty() ? "http" : "https", http.address().c_str());
       std::fflush(stdout);
     }
     if (adminHash.empty())
@@ -290,6 +295,14 @@ Command addServeCommand(CLI::App& app) {
                   "ADDRESS of a load balancer in front (repeatable): on its connections the "
                   "caller's address is the last X-Forwarded-For entry")
       ->check(ipAddress);
+  auto* cert = cmd->add_option("--tls-cert", o.tlsCert,
+                               "PEM FILE of the server's certificate (its chain after it): serve "
+                               "HTTPS (TLS 1.2 or newer) instead of HTTP")
+                   ->check(CLI::ExistingFile);
+  auto* key = cmd->add_option("--tls-key", o.tlsKey, "PEM FILE of the certificate's private key")
+                  ->check(CLI::ExistingFile);
+  cert->needs(key);
+  key->needs(cert);
   cmd->add_flag("--quiet", o.quiet, "no request lines");
   cmd->add_option("--log-format", o.logFormat,
                   "text: \"METHOD PATH STATUS DURATIONus\" a line; json: one JSON object a "

@@ -21,7 +21,9 @@
 #include <vector>
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast.hpp>
+#include <boost/beast/ssl.hpp>
 #include <nlohmann/json.hpp>
 
 #include "server/api.h"
@@ -72,6 +74,9 @@ bool knownFraming(const http::request_parser<http::string_body>::value_type& hea
 struct Session {
   explicit Session(tcp::socket s) : stream(std::move(s)), watchdog(stream.get_executor()) {}
   beast::tcp_stream stream;
+  /// The TLS layer over `stream` on an HTTPS server; null on plain HTTP. Closing and the
+  /// drain after a refusal act on `stream` itself.
+  std::unique_ptr<net::ssl::stream<beast::tcp_stream&>> tls;
   bool busy = false;  ///< a request is being read or answered; touched on the session's strand
   // The idle limit of a connection. Arming a stream timer for every read and write takes the
   // reactor's lock twice per operation, which every request thread queues on under load; so
@@ -100,6 +105,28 @@ int fittingCap(int wanted, int reserve) {
   return static_cast<int>(std::clamp<long>(room, 1, std::max(1, wanted)));
 }
 
+/// The server side of TLS: TLS 1.2 and newer, the certificate chain and key from PEM files.
+/// Throws std::runtime_error naming the file that could not be used.
+std::unique_ptr<net::ssl::context> tlsContextOf(const std::string& certificate,
+                                                const std::string& key) {
+  if (certificate.empty() || key.empty())
+    throw std::runtime_error("TLS needs both a certificate file and a key file");
+  auto context = std::make_unique<net::ssl::context>(net::ssl::context::tls_server);
+  context->set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
+                       net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 |
+                       net::ssl::context::no_tlsv1_1 | net::ssl::context::single_dh_use);
+  beast::error_code ec;
+  context->use_certificate_chain_file(certificate, ec);
+  if (ec)
+    throw std::runtime_error("cannot use the TLS certificate " + certificate + ": " + ec.message());
+  context->use_private_key_file(key, net::ssl::context::pem, ec);
+  if (ec) throw std::runtime_error("cannot use the TLS key " + key + ": " + ec.message());
+  if (SSL_CTX_check_private_key(context->native_handle()) != 1)
+    throw std::runtime_error("the TLS key " + key + " does not belong to the certificate " +
+                             certificate);
+  return context;
+}
+
 }  // namespace
 
 struct HttpServer::Impl {
@@ -125,7 +152,8 @@ struct HttpServer::Impl {
   net::thread_pool workers;
   tcp::acceptor acceptor;
   net::signal_set signals;
-  std::unique_ptr<Storage::Watch> messageWatch;  ///< ended first by ~HttpServer: it wakes polls
+  std::unique_ptr<Storage::Watch> messageWatch;   ///< ended first by ~HttpServer: it wakes polls
+  std::unique_ptr<net::ssl::context> tlsContext;  ///< set on an HTTPS server
   std::atomic<bool> stopping{false};
   std::atomic<std::uint64_t> messageGeneration{0};
   const int cap;
@@ -251,7 +279,10 @@ struct HttpServer::Impl {
   net::awaitable<bool> write(Session& s, Message& message) {
     beast::error_code ec;
     awaitClient(s);
-    co_await http::async_write(s.stream, message, net::redirect_error(net::use_awaitable, ec));
+    if (s.tls)
+      co_await http::async_write(*s.tls, message, net::redirect_error(net::use_awaitable, ec));
+    else
+      co_await http::async_write(s.stream, message, net::redirect_error(net::use_awaitable, ec));
     s.waitingOnClient = false;
     co_return !ec;
   }
@@ -425,14 +456,22 @@ struct HttpServer::Impl {
     beast::flat_buffer buffer;
     beast::error_code ec;
     const std::string client = s.stream.socket().remote_endpoint(ec).address().to_string();
-    const bool fromProxy =
-        std::find(options.trustedProxies.begin(), options.trustedProxies.end(), client) !=
-        options.trustedProxies.end();
+    const bool fromProxy = std::find(options.trustedProxies.begin(), options.trustedProxies.end(),
+                                     client) != options.trustedProxies.end();
     const auto headerTime = std::min<std::chrono::milliseconds>(
         {options.headerTimeout, options.idleTimeout,
          s.reserve ? kReserveHeaderTime : options.headerTimeout});
     // The first header is due a header time after the connection opened.
     auto headerDue = std::chrono::steady_clock::now() + headerTime;
+    if (tlsContext) {
+      // The handshake is part of the first request's header time.
+      s.tls = std::make_unique<net::ssl::stream<beast::tcp_stream&>>(s.stream, *tlsContext);
+      awaitClientUntil(s, headerDue);
+      co_await s.tls->async_handshake(net::ssl::stream_base::server,
+                                      net::redirect_error(net::use_awaitable, ec));
+      s.waitingOnClient = false;
+      if (ec) co_return;  // not TLS, a certificate the client refused, or too slow
+    }
     for (bool first = true;; first = false) {
       s.busy = false;
       if (stopping) co_return;
@@ -444,16 +483,25 @@ struct HttpServer::Impl {
         // A kept-alive connection may stay silent for the idle time; once the next request
         // begins, its header is due a header time later.
         awaitClient(s);
-        const std::size_t n = co_await s.stream.async_read_some(
-            buffer.prepare(4096), net::redirect_error(net::use_awaitable, ec));
+        std::size_t n = 0;
+        if (s.tls)
+          n = co_await s.tls->async_read_some(buffer.prepare(4096),
+                                              net::redirect_error(net::use_awaitable, ec));
+        else
+          n = co_await s.stream.async_read_some(buffer.prepare(4096),
+                                                net::redirect_error(net::use_awaitable, ec));
         s.waitingOnClient = false;
         if (ec) co_return;  // closed, idle past its limit, or stopped
         buffer.commit(n);
         headerDue = std::chrono::steady_clock::now() + headerTime;
       }
       awaitClientUntil(s, headerDue);
-      co_await http::async_read_header(s.stream, buffer, parser,
-                                       net::redirect_error(net::use_awaitable, ec));
+      if (s.tls)
+        co_await http::async_read_header(*s.tls, buffer, parser,
+                                         net::redirect_error(net::use_awaitable, ec));
+      else
+        co_await http::async_read_header(s.stream, buffer, parser,
+                                         net::redirect_error(net::use_awaitable, ec));
       s.waitingOnClient = false;
       const auto start = std::chrono::steady_clock::now();
       s.busy = true;
@@ -504,8 +552,12 @@ struct HttpServer::Impl {
       if (!parser.is_done()) {
         // The body may take the idle time.
         awaitClient(s);
-        co_await http::async_read(s.stream, buffer, parser,
-                                  net::redirect_error(net::use_awaitable, ec));
+        if (s.tls)
+          co_await http::async_read(*s.tls, buffer, parser,
+                                    net::redirect_error(net::use_awaitable, ec));
+        else
+          co_await http::async_read(s.stream, buffer, parser,
+                                    net::redirect_error(net::use_awaitable, ec));
         s.waitingOnClient = false;
       }
       if (ec == http::error::body_limit) {
@@ -575,6 +627,8 @@ struct HttpServer::Impl {
 HttpServer::HttpServer(Api& api, HttpServerOptions options)
     : impl_(std::make_unique<Impl>(api, std::move(options))) {
   auto& i = *impl_;
+  if (!i.options.tlsCertificateFile.empty() || !i.options.tlsKeyFile.empty())
+    i.tlsContext = tlsContextOf(i.options.tlsCertificateFile, i.options.tlsKeyFile);
   beast::error_code ec;
   const auto address = net::ip::make_address(i.options.host, ec);
   if (ec) throw std::runtime_error("bad listen address: " + i.options.host);

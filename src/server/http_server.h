@@ -39,8 +39,13 @@ struct HttpServerOptions {
   /// Addresses of load balancers in front of the server: on a connection from one of them the
   /// caller's address (the rate-limit key of calls without a token) is the last entry of
   /// X-Forwarded-For, which the balancer appends. From any other peer the header is ignored.
-  std::vector<std::string> trustedProxies;  ///< counts requests, connections and waiting polls; null: none
+  std::vector<std::string>
+      trustedProxies;          ///< counts requests, connections and waiting polls; null: none
   bool handleSignals = false;  ///< stop on SIGTERM and SIGINT
+  /// PEM files of the certificate (with its chain) and its private key: the server speaks
+  /// HTTPS only (TLS 1.2 or newer). Both empty: plain HTTP.
+  std::string tlsCertificateFile;
+  std::string tlsKeyFile;
 };
 
 class HttpServer {

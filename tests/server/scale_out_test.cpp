@@ -26,8 +26,7 @@ class ScaleOut : public testing::Test {
     folder_ = test::makeTempFolder("mirendal-scale-out");
     const std::string start = "MIRENDAL='" + mirendalBinary() + "' RATE=20 BURST=60 '" +
                               std::string(MIR_SOURCE_DIR) + "/scripts/scale-out' start '" +
-                              folder_.string() + "' 3 2>'" + (folder_ / "start.log").string() +
-                              "'";
+                              folder_.string() + "' 3 2>'" + (folder_ / "start.log").string() + "'";
     started_ = true;
     ASSERT_EQ(std::system(start.c_str()), 0) << readAll(folder_ / "start.log");
     if (std::filesystem::exists(folder_ / "skip"))
@@ -55,8 +54,7 @@ class ScaleOut : public testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
   std::unique_ptr<mir::server::HttpClient> front() const {
-    return std::make_unique<mir::server::HttpClient>("127.0.0.1", front_,
-                                                     std::chrono::seconds(10));
+    return std::make_unique<mir::server::HttpClient>("127.0.0.1", front_, std::chrono::seconds(10));
   }
   Player newPlayer() const {
     const auto r = front()->request("POST", "/v1/players");
