@@ -146,9 +146,9 @@ struct HttpServer::Impl {
   Api& api;
   HttpServerOptions options;
   net::io_context ioc;
-  // The threads that run the API's calls, which may wait on the database. The connections'
-  // threads (ioc) only move bytes and answer health checks, so a stalled database never
-  // keeps a health check or a refusal waiting.
+  // The threads that run the API's calls, which may wait on the database, when the
+  // connections' threads (ioc) should not (see `runCall`): at most all but one of those are
+  // ever inside a call, so a stalled database never keeps a health check or a refusal waiting.
   net::thread_pool workers;
   tcp::acceptor acceptor;
   net::signal_set signals;
@@ -156,6 +156,8 @@ struct HttpServer::Impl {
   std::unique_ptr<net::ssl::context> tlsContext;  ///< set on an HTTPS server
   std::atomic<bool> stopping{false};
   std::atomic<std::uint64_t> messageGeneration{0};
+  std::atomic<int> inlineCalls{0};   ///< API calls running on the connections' threads
+  std::atomic<int> runningCalls{0};  ///< API calls running on any thread
   const int cap;
   // Open connections served in full, and those taken beyond the cap. Only the accept loop
   // adds to them.
@@ -381,10 +383,24 @@ struct HttpServer::Impl {
     return text;
   }
 
-  /// Runs `work` on the worker threads and resumes with its answer. A call that waited for a
-  /// worker longer than the queue time is answered 503 instead of being run.
+  /// Runs an API call that may wait on the database. A hand-over to another thread costs more
+  /// than most calls, so the call runs right here while a worker would be idle anyway (fewer
+  /// calls than workers are running) and fewer than all but one of the connections' threads
+  /// are inside a call: one connection thread always stays free for the network and health
+  /// checks. Otherwise it queues for the worker threads, in order; one that waited for a
+  /// worker longer than the queue time is answered 503 instead of being run. So under load the
+  /// database sees about as many calls at once as it has pooled connections.
   template <class Work>
-  net::awaitable<Response> onWorkers(Work work) {
+  net::awaitable<Response> runCall(Work work) {
+    {
+      // Counted out again however the call ends, a throw included.
+      struct Slot {
+        std::atomic<int>& calls;
+        ~Slot() { --calls; }
+      } slot{inlineCalls};
+      if (inlineCalls.fetch_add(1) < options.threads - 1 && runningCalls.load() < options.threads)
+        co_return counted(work);
+    }
     const auto queued = std::chrono::steady_clock::now();
     co_return co_await net::co_spawn(
         workers,
@@ -396,9 +412,20 @@ struct HttpServer::Impl {
             busy.headers.emplace_back("Retry-After", "1");
             co_return busy;
           }
-          co_return work();
+          co_return counted(work);
         },
         net::use_awaitable);
+  }
+
+  /// Runs `work`, counted in `runningCalls` while it runs.
+  template <class Work>
+  Response counted(Work& work) {
+    struct Running {
+      std::atomic<int>& calls;
+      explicit Running(std::atomic<int>& c) : calls(c) { ++calls; }
+      ~Running() { --calls; }
+    } running(runningCalls);
+    return work();
   }
 
   /// Waits for a message or the poll's deadline, whichever is first, without holding a thread.
@@ -423,7 +450,7 @@ struct HttpServer::Impl {
         std::lock_guard lock(mutex);
         waiters.erase(timer);
       }
-      response = co_await onWorkers([&] { return api.poll(poll); });
+      response = co_await runCall([&] { return api.poll(poll); });
     }
     response.longPoll.reset();
     co_return response;
@@ -608,7 +635,7 @@ struct HttpServer::Impl {
       if (Api::isHealthCheck(method, target))
         response = api.handle(request);
       else
-        response = co_await onWorkers([&] { return api.handle(request); });
+        response = co_await runCall([&] { return api.handle(request); });
       if (response.longPoll) response = co_await longPoll(std::move(response));
 
       http::response<http::string_body> res{static_cast<http::status>(response.status), 11};

@@ -17,7 +17,9 @@ class Metrics;
 struct HttpServerOptions {
   std::string host = "127.0.0.1";
   unsigned short port = 0;  ///< 0: any free port
-  int threads = 4;          ///< threads that move bytes, and as many that run the API's calls
+  /// Threads that move bytes and run the API's calls (all but one of them at most inside a
+  /// call at once), and as many worker threads that take the calls beyond.
+  int threads = 4;
   /// A call that waits this long for a free thread is answered 503 with Retry-After.
   std::chrono::milliseconds queueTimeout{5000};
   std::chrono::seconds idleTimeout{30};  ///< a connection idle or sending this long is closed

@@ -147,13 +147,15 @@ TEST(ServerAbuse, AStalledDatabaseNeverHoldsUpHealthChecks) {
                    o.queueTimeout = 300ms;
                  });
   storage.hold();
-  // Every worker waits on the database, and more calls queue behind them.
+  // All the threads that may wait on the database do (one connection thread and two
+  // workers), and more calls queue behind them.
   std::vector<std::future<mir::server::HttpReply>> stuck;
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 5; ++i)
     stuck.push_back(std::async(std::launch::async,
                                [&] { return server.client()->request("GET", "/v1/config"); }));
-  for (int i = 0; i < 200 && storage.held.load() < 2; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(storage.held.load(), 2);
+  for (int i = 0; i < 200 && storage.held.load() < 3; ++i) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(50ms);  // the other two are queued by now
+  ASSERT_EQ(storage.held.load(), 3);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(server.client()->request("GET", "/v1/health").status, 200);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
@@ -165,7 +167,7 @@ TEST(ServerAbuse, AStalledDatabaseNeverHoldsUpHealthChecks) {
     served += r.status == 200;
     refused += r.status == 503 && r.header("Retry-After") == "1";
   }
-  EXPECT_EQ(served, 2);
+  EXPECT_EQ(served, 3);
   EXPECT_EQ(refused, 2);
 }
 

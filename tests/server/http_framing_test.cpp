@@ -39,6 +39,15 @@ TEST(ServerFraming, UnknownTransferCodingsAreRefusedAndTheConnectionClosed) {
   const std::string got = c.readFor(1000ms);
   EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got;
   EXPECT_EQ(countAnswers(got, "HTTP/1.1 200"), 2u) << got;
+  // TE names the codings a client takes in an answer: it is ignored, the body is framed by
+  // its Content-Length and the answer by its own.
+  RawConnection te(server.port());
+  te.send("PUT /v1/config HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + kAdminToken +
+          "\r\nTE: gzip, chunked\r\nContent-Length: 8\r\n\r\n{\"a\":12}" + smuggled);
+  const std::string answers = te.readFor(1000ms);
+  EXPECT_EQ(countAnswers(answers, "HTTP/1.1 200"), 2u) << answers;
+  EXPECT_NE(answers.find("Content-Length: "), std::string::npos) << answers;
+  EXPECT_EQ(answers.find("Transfer-Encoding"), std::string::npos) << answers;
 }
 
 // A body too big for its path is refused only once path and method are known to be right, and

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,6 +181,26 @@ TEST_P(ShowAdsTest, WithoutALoadedVideoOnlyTheReviveOpensTheAdvertFailedScreen) 
   EXPECT_EQ(ads().lastRewardNumber(), 5);
   EXPECT_EQ(w->ads->showCalls(), 0);
   EXPECT_EQ(w->record().totalWatchedRewardAds, 0);
+}
+
+TEST_P(ShowAdsTest, AReviveVideoThatPlaysLeavesTheAdvertFailedScreenShut) {
+  for (const bool watched : {true, false}) {
+    SCOPED_TRACE(watched ? "watched to its end" : "closed early");
+    fresh();
+    start();
+    const VideoLevel& level = openLevel();
+    journal->clear();
+
+    // The shown video took the one loaded: none is left, and none is missing.
+    ads().showRewardAd(5);
+    EXPECT_TRUE(w->ads->showing());
+    EXPECT_FALSE(w->ads->rewardedVideo()->isLoaded());
+    EXPECT_EQ(*journal, (std::vector<std::string>{"ui.closeadFailed", "Reward_Ad_Start",
+                                                  "Reward_Ad_Ordered"}));
+    finish(watched);
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "ui.adFailed"), 0);
+    EXPECT_EQ(level.revives, watched ? 1 : 0);
+  }
 }
 
 TEST_P(ShowAdsTest, AFailedLoadIsLoggedAndRequestedAgainUntilOneVideoIsReady) {

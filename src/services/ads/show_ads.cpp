@@ -94,11 +94,12 @@ void showAds::showRewardAd(int rewardvalue) {
   rewardNumber = rewardvalue;
   videoAsked = true;
   videoLevel = mir::listener<VideoReviveListener>();
-  // A missing rewarded-video object counts as no video loaded.
-  const auto loaded = [this] {
-    return rewardBasedVideo != nullptr && rewardBasedVideo->isLoaded();
-  };
-  if (loaded()) {
+  // Whether a video is shown is decided once, before showing it: the shown video takes the
+  // loaded one with it (its replacement is requested only when it closes), so asking the
+  // client again afterwards would always answer "none" and open the advert-failed screen
+  // behind the video. A missing rewarded-video object counts as no video loaded.
+  const bool shown = rewardBasedVideo != nullptr && rewardBasedVideo->isLoaded();
+  if (shown) {
     failedLoads = 0;
     if (AdsScreenListener* ui = screen()) ui->closeadFailed();
     rewardBasedVideo->show();
@@ -109,7 +110,8 @@ void showAds::showRewardAd(int rewardvalue) {
     }
     if (dataAnalysis* a = analytics()) a->setRewardAdStarted();
   }
-  if (rewardvalue == 5 && !loaded())
+  // Only a revive the player asked for and could not get is answered with the failed screen.
+  if (rewardvalue == 5 && !shown)
     if (AdsScreenListener* ui = screen()) ui->adFailed();
   if (dataAnalysis* a = analytics()) a->setRewardAdOrdered();
 }

@@ -57,7 +57,7 @@ class showAds : public mir::Component, public RewardVideoListener {
   /// rewarded-video object nothing is issued.
   void RequestRewardBasedVideo() override;
   /// Shows the loaded video for reward number `rewardvalue` (the scenes' offer controls call
-  /// it); a revive (5) without a loaded video opens the advert-failed screen.
+  /// it); a revive (5) that finds no loaded video to show opens the advert-failed screen.
   virtual void showRewardAd(int rewardvalue);
 
   /// Video-completed event: the video on screen was watched to its end.
