@@ -172,8 +172,8 @@ double toMs(const std::string& number, const std::string& unit) {
 
 /// One wrk run; `script` empty: plain GET / requests, else the Lua script with `args`.
 WrkResult runWrk(unsigned short port, int seconds, const std::string& script = "",
-                 const std::string& args = "") {
-  const std::string command = "wrk -t2 -c" + std::to_string(kConnections) + " -d" +
+                 const std::string& args = "", int connections = kConnections) {
+  const std::string command = "wrk -t2 -c" + std::to_string(connections) + " -d" +
                               std::to_string(seconds) + "s --latency" +
                               (script.empty() ? "" : " -s " + script) +
                               " http://127.0.0.1:" + std::to_string(port) + "/" +
@@ -262,6 +262,119 @@ void printRow(const char* name, const WrkResult& r, double baseline) {
               baseline > 0 ? r.requestsPerSecond / baseline : 0.0, r.errors);
 }
 
+
+/// Output of a shell command, "" when it failed.
+std::string capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  return ::pclose(pipe) == 0 ? out : std::string();
+}
+
+/// The scaling table (MIR_BENCH_SCALING=1): three servers on one PostgreSQL that syncs, each
+/// pinned to two cores, behind HAProxy (scripts/scale-out); saved-game reads and the mix with
+/// 1 thousand, 100 thousand and 1 million players in the database, at 64 and 1,024
+/// connections, against one server directly and the three through HAProxy, each row beside
+/// the trivial handler measured at the same connections in the same run. Then the cost of
+/// HAProxy's shared rate-limit tables.
+int scalingTable(const std::filesystem::path& folder, int seconds, const std::string& script) {
+  const std::string source = MIR_SOURCE_DIR;
+  const std::string dir = (folder / "scale").string();
+  const auto start = [&](const std::string& rate) {
+    return std::system(("MIRENDAL='" + std::string(MIR_MIRENDAL_BIN) +
+                        "' CPUS_PER_SERVER=2 THREADS=16 " + rate +
+                        " MIR_PG_OPTIONS='-c fsync=on -c synchronous_commit=on' '" + source +
+                        "/scripts/scale-out' start '" + dir + "' 3 2>/dev/null")
+                           .c_str()) == 0 &&
+           !std::filesystem::exists(dir + "/skip");
+  };
+  const auto stop = [&] {
+    return std::system(("'" + source + "/scripts/scale-out' stop '" + dir + "' 2>/dev/null").c_str());
+  };
+  const auto frontPort = [&] {
+    std::string url;
+    std::getline(std::ifstream(dir + "/url"), url);
+    std::string host;
+    unsigned short port = 0;
+    return mir::server::parseServerUrl(url, host, port) ? port : static_cast<unsigned short>(0);
+  };
+  if (!start("RATE=0")) {
+    std::cerr << "server_load_bench: scripts/scale-out could not start (haproxy, postgresql)\n";
+    return 1;
+  }
+  std::ifstream servers(dir + "/servers");
+  int pid = 0;
+  int firstPort = 0;
+  servers >> pid >> firstPort;
+  const unsigned short front = frontPort();
+  std::string pgUrl;
+  std::getline(std::ifstream(dir + "/pg/url"), pgUrl);
+  const std::string playersFile = (folder / "scale-players").string();
+  TrivialServer baseline(2);
+  int code = 0;
+  std::printf("\nscaling: 3 servers (--threads 16, 2 cores each) on PostgreSQL (fsync on) behind "
+              "HAProxy, %d s per run\n",
+              seconds);
+  std::printf("%-10s %6s %-28s %10s %9s %7s %10s\n", "players", "conns", "run", "req/s",
+              "p99 ms", "ratio", "trivial/s");
+  long long seeded = 0;
+  for (const long long players : {1000LL, 100000LL, 1000000LL}) {
+    // Players i get id md5('p'||i) and token md5('t'||i)||md5('u'||i); a 1 KB saved game each.
+    const std::string seed =
+        "INSERT INTO players (id, token_hash, created_at, first_message) SELECT md5('p'||i), "
+        "encode(sha256(convert_to(md5('t'||i)||md5('u'||i), 'UTF8')), 'hex'), 0, 0 FROM "
+        "generate_series(" +
+        std::to_string(seeded + 1) + ", " + std::to_string(players) +
+        ") i; INSERT INTO saved_games SELECT md5('p'||i), 1, convert_to(repeat(md5('s'||i), "
+        "32), 'UTF8'), 60, 'seeded', 0 FROM generate_series(" +
+        std::to_string(seeded + 1) + ", " + std::to_string(players) + ") i; ANALYZE";
+    if (!psql(pgUrl, seed)) {
+      std::cerr << "server_load_bench: seeding " << players << " players failed\n";
+      code = 1;
+      break;
+    }
+    seeded = players;
+    const std::string sample = capture(
+        "psql -X -At -F' ' '" + pgUrl +
+        "' -c \"SELECT md5('p'||i), md5('t'||i)||md5('u'||i) FROM (SELECT (random()*(" +
+        std::to_string(players - 1) + "))::bigint + 1 AS i FROM generate_series(1, 1000)) s\"");
+    std::ofstream(playersFile) << sample;
+    for (const int connections : {64, 1024}) {
+      const WrkResult base = runWrk(baseline.port(), seconds, "", "", connections);
+      const struct {
+        const char* name;
+        unsigned short port;
+        const char* mode;
+      } runs[] = {{"one server, reads", static_cast<unsigned short>(firstPort), "reads"},
+                  {"one server, mix", static_cast<unsigned short>(firstPort), "mix"},
+                  {"three via HAProxy, reads", front, "reads"},
+                  {"three via HAProxy, mix", front, "mix"}};
+      for (const auto& run : runs) {
+        const WrkResult r =
+            runWrk(run.port, seconds, script, playersFile + " " + run.mode, connections);
+        std::printf("%-10lld %6d %-28s %10.0f %9.2f %7.2f %10.0f\n", players, connections,
+                    run.name, r.requestsPerSecond, r.p99Ms,
+                    base.requestsPerSecond > 0 ? r.requestsPerSecond / base.requestsPerSecond : 0,
+                    base.requestsPerSecond);
+        std::fflush(stdout);
+      }
+    }
+  }
+  // HAProxy's rate-limit tables on (limits set so high that nothing is refused) against off,
+  // on the same data: the cost of counting every caller's requests in the balancer.
+  const WrkResult off = runWrk(front, seconds, script, playersFile + " reads");
+  stop();
+  if (start("RATE=1000000 BURST=100000000")) {
+    const WrkResult on = runWrk(frontPort(), seconds, script, playersFile + " reads");
+    std::printf("rate-limit tables in HAProxy, reads at 64 connections: off %.0f req/s (p99 "
+                "%.2f ms), on %.0f req/s (p99 %.2f ms)\n",
+                off.requestsPerSecond, off.p99Ms, on.requestsPerSecond, on.p99Ms);
+    stop();
+  }
+  return code;
+}
 }  // namespace
 
 int main() {
@@ -281,6 +394,11 @@ int main() {
   const std::filesystem::path folder = pattern;
   const std::string script = std::string(MIR_SOURCE_DIR) + "/bench/server_load.lua";
 
+  if (const char* scaling = std::getenv("MIR_BENCH_SCALING"); scaling && *scaling == '1') {
+    const int code = scalingTable(folder, seconds, script);
+    std::filesystem::remove_all(folder);
+    return code;
+  }
   int code = 0;
   {
     TrivialServer baseline(threads);
