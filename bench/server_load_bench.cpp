@@ -173,11 +173,10 @@ double toMs(const std::string& number, const std::string& unit) {
 /// One wrk run; `script` empty: plain GET / requests, else the Lua script with `args`.
 WrkResult runWrk(unsigned short port, int seconds, const std::string& script = "",
                  const std::string& args = "", int connections = kConnections) {
-  const std::string command = "wrk -t2 -c" + std::to_string(connections) + " -d" +
-                              std::to_string(seconds) + "s --latency" +
-                              (script.empty() ? "" : " -s " + script) +
-                              " http://127.0.0.1:" + std::to_string(port) + "/" +
-                              (args.empty() ? "" : " -- " + args) + " 2>&1";
+  const std::string command =
+      "wrk -t2 -c" + std::to_string(connections) + " -d" + std::to_string(seconds) + "s --latency" +
+      (script.empty() ? "" : " -s " + script) + " http://127.0.0.1:" + std::to_string(port) + "/" +
+      (args.empty() ? "" : " -- " + args) + " 2>&1";
   WrkResult r;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return r;
@@ -262,7 +261,6 @@ void printRow(const char* name, const WrkResult& r, double baseline) {
               baseline > 0 ? r.requestsPerSecond / baseline : 0.0, r.errors);
 }
 
-
 /// Output of a shell command, "" when it failed.
 std::string capture(const std::string& command) {
   std::string out;
@@ -291,7 +289,8 @@ int scalingTable(const std::filesystem::path& folder, int seconds, const std::st
            !std::filesystem::exists(dir + "/skip");
   };
   const auto stop = [&] {
-    return std::system(("'" + source + "/scripts/scale-out' stop '" + dir + "' 2>/dev/null").c_str());
+    return std::system(
+        ("'" + source + "/scripts/scale-out' stop '" + dir + "' 2>/dev/null").c_str());
   };
   const auto frontPort = [&] {
     std::string url;
@@ -314,11 +313,12 @@ int scalingTable(const std::filesystem::path& folder, int seconds, const std::st
   const std::string playersFile = (folder / "scale-players").string();
   TrivialServer baseline(2);
   int code = 0;
-  std::printf("\nscaling: 3 servers (--threads 16, 2 cores each) on PostgreSQL (fsync on) behind "
-              "HAProxy, %d s per run\n",
-              seconds);
-  std::printf("%-10s %6s %-28s %10s %9s %7s %10s\n", "players", "conns", "run", "req/s",
-              "p99 ms", "ratio", "trivial/s");
+  std::printf(
+      "\nscaling: 3 servers (--threads 16, 2 cores each) on PostgreSQL (fsync on) behind "
+      "HAProxy, %d s per run\n",
+      seconds);
+  std::printf("%-10s %6s %-28s %10s %9s %7s %10s\n", "players", "conns", "run", "req/s", "p99 ms",
+              "ratio", "trivial/s");
   long long seeded = 0;
   for (const long long players : {1000LL, 100000LL, 1000000LL}) {
     // Players i get id md5('p'||i) and token md5('t'||i)||md5('u'||i); a 1 KB saved game each.
@@ -354,8 +354,8 @@ int scalingTable(const std::filesystem::path& folder, int seconds, const std::st
       for (const auto& run : runs) {
         const WrkResult r =
             runWrk(run.port, seconds, script, playersFile + " " + run.mode, connections);
-        std::printf("%-10lld %6d %-28s %10.0f %9.2f %7.2f %10.0f\n", players, connections,
-                    run.name, r.requestsPerSecond, r.p99Ms,
+        std::printf("%-10lld %6d %-28s %10.0f %9.2f %7.2f %10.0f\n", players, connections, run.name,
+                    r.requestsPerSecond, r.p99Ms,
                     base.requestsPerSecond > 0 ? r.requestsPerSecond / base.requestsPerSecond : 0,
                     base.requestsPerSecond);
         std::fflush(stdout);
@@ -366,11 +366,12 @@ int scalingTable(const std::filesystem::path& folder, int seconds, const std::st
   // on the same data: the cost of counting every caller's requests in the balancer.
   const WrkResult off = runWrk(front, seconds, script, playersFile + " reads");
   stop();
-  if (start("RATE=1000000 BURST=100000000")) {
+  if (start("RATE=400000 BURST=400000")) {
     const WrkResult on = runWrk(frontPort(), seconds, script, playersFile + " reads");
-    std::printf("rate-limit tables in HAProxy, reads at 64 connections: off %.0f req/s (p99 "
-                "%.2f ms), on %.0f req/s (p99 %.2f ms)\n",
-                off.requestsPerSecond, off.p99Ms, on.requestsPerSecond, on.p99Ms);
+    std::printf(
+        "rate-limit tables in HAProxy, reads at 64 connections: off %.0f req/s (p99 "
+        "%.2f ms), on %.0f req/s (p99 %.2f ms)\n",
+        off.requestsPerSecond, off.p99Ms, on.requestsPerSecond, on.p99Ms);
     stop();
   }
   return code;
