@@ -24,7 +24,10 @@ class ScaleOut : public testing::Test {
   void SetUp() override {
     if (mirendalBinary().empty()) GTEST_SKIP() << "MIRENDAL_BIN is not set";
     folder_ = test::makeTempFolder("mirendal-scale-out");
-    const std::string start = "MIRENDAL='" + mirendalBinary() + "' RATE=20 BURST=60 '" +
+    // Five requests a second per token over ten seconds, no one-second burst rule in the way:
+    // a count that holds however slowly the test's requests go out (within ten seconds).
+    const std::string start = "MIRENDAL='" + mirendalBinary() +
+                              "' RATE=5 BURST=100000 ADDRESS_RATE=1000 PLAYERS=100 '" +
                               std::string(MIR_SOURCE_DIR) + "/scripts/scale-out' start '" +
                               folder_.string() + "' 3 2>'" + (folder_ / "start.log").string() + "'";
     started_ = true;
@@ -86,6 +89,10 @@ mir::server::HttpReply withRetries(mir::server::HttpClient& http, const std::str
 }
 
 TEST_F(ScaleOut, MixSurvivesAKilledServerPollsWakeAcrossServersAndRateLimitsAreShared) {
+  // Made first: a server gives a new token one second's worth of requests and fills its
+  // bucket from there, so by the rate-limit check below each server would pass its share.
+  const Player greedy = newPlayer();
+  const auto greedyMade = Clock::now();
   // A long poll held by the second server is woken by a message sent through the first.
   const Player listener = newPlayer();
   ASSERT_FALSE(listener.id.empty());
@@ -105,28 +112,32 @@ TEST_F(ScaleOut, MixSurvivesAKilledServerPollsWakeAcrossServersAndRateLimitsAreS
   ASSERT_EQ(polled.status, 200) << polled.body;
   EXPECT_NE(polled.body.find("Across"), std::string::npos) << polled.body;
 
-  // One caller's requests are counted together, whichever server takes them: of 150 sent at
-  // once, the balancer's burst of 60 pass (each server alone would have let 120 through).
+  // One caller's requests are counted together, whichever server takes them: of 120 sent at
+  // once, the balancer's 50 in ten seconds pass (each server alone would have let all through:
+  // their own limits, a backstop at twice the balancer's, allow a burst of 200000).
   {
-    const Player greedy = newPlayer();
+    std::this_thread::sleep_until(greedyMade + std::chrono::milliseconds(1500));
     auto http = front();
     int passed = 0;
     int limited = 0;
-    for (int i = 0; i < 150; ++i) {
+    const auto began = Clock::now();
+    for (int i = 0; i < 120; ++i) {
       const auto r =
           http->request("GET", "/v1/players/" + greedy.id + "/achievements", bearer(greedy.token));
       passed += r.status == 200;
       limited += r.status == 429;
     }
-    EXPECT_GE(passed, 40);
-    EXPECT_LE(passed, 70);
-    EXPECT_EQ(passed + limited, 150);
+    ASSERT_LT(Clock::now() - began, std::chrono::seconds(9)) << "too slow to count in one window";
+    std::printf("shared rate limit: %d of 120 passed\n", passed);
+    EXPECT_GE(passed, 45);
+    EXPECT_LE(passed, 51);
+    EXPECT_EQ(passed + limited, 120);
   }
 
   // The mix through the balancer for about two seconds; the first server is killed after the
   // first half second. Each player stays under its rate.
   constexpr int kClients = 4;
-  constexpr int kPlayersEach = 3;
+  constexpr int kPlayersEach = 8;  // a round for each player every 8 rounds: under its rate
   struct Slot {
     Player player;
     std::int64_t acknowledged = 0;  ///< the last version a write was answered 200 for
