@@ -215,6 +215,15 @@ class MeasuredStorage final : public Storage {
                                 int limit) override {
     return timed(15, [&] { return inner_->messages(playerId, after, limit); });
   }
+  std::vector<ConfigChange> configHistory(int limit) override {
+    return timed(17, [&] { return inner_->configHistory(limit); });
+  }
+  std::vector<LevelStats> levelStatsBetween(std::int64_t from, std::int64_t to) override {
+    return timed(18, [&] { return inner_->levelStatsBetween(from, to); });
+  }
+  std::vector<Message> latestMessages(const std::string& playerId, int limit) override {
+    return timed(19, [&] { return inner_->latestMessages(playerId, limit); });
+  }
   std::unique_ptr<Watch> watchMessages(std::function<void()> onMessage) override {
     return inner_->watchMessages(std::move(onMessage));
   }

@@ -48,12 +48,12 @@ class Metrics {
   /// Every metric in the Prometheus text exposition format (version 0.0.4).
   [[nodiscard]] std::string text() const;
 
-  static constexpr std::array<const char*, 17> kOperations = {
-      "create_player",    "player_for_token", "player_exists",      "read_saved_game",
-      "write_saved_game", "achievements",     "unlock_achievement", "config",
-      "replace_config",   "add_events",       "level_stats",        "add_report",
-      "report_replay",    "reports",          "add_message",        "messages",
-      "migrate"};
+  static constexpr std::array<const char*, 20> kOperations = {
+      "create_player",    "player_for_token", "player_exists",       "read_saved_game",
+      "write_saved_game", "achievements",     "unlock_achievement",  "config",
+      "replace_config",   "add_events",       "level_stats",         "add_report",
+      "report_replay",    "reports",          "add_message",         "messages",
+      "migrate",          "config_history",   "level_stats_between", "latest_messages"};
 
  private:
   static constexpr std::array<int, 19> kStatuses = {
