@@ -359,12 +359,12 @@ struct HttpServer::Impl {
     }
     // The path is the client's text: the JSON writer escapes it, and replaces bytes that are
     // not UTF-8 instead of failing.
-    nlohmann::json line = {{"time", utcNow()},
-                           {"method", method},
-                           {"path", path},
-                           {"status", status},
-                           {"duration_us", us}};
-    log(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    nlohmann::ordered_json line = {{"time", utcNow()},
+                                   {"method", method},
+                                   {"path", path},
+                                   {"status", status},
+                                   {"duration_us", us}};
+    log(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   }
 
   /// The wall-clock time as "2026-12-25T12:00:00.123Z".
