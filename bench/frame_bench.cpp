@@ -28,8 +28,6 @@
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/pose_memory.h"
 #include "platform/backend/sdl/render_probe.h"
-#include "platform/clients/service_clients.h"
-#include "platform/clients/services_setting.h"
 #include "platform/engine/engine.h"
 #include "progress/player_record_codec.h"
 #include "progress/save_file.h"
@@ -92,13 +90,7 @@ void playDrawn() {
         ++saves;
       }
     });
-    mir::ServicesSetting local;
-    std::unique_ptr<mir::ServiceClients> clients =
-        mir::ServiceClients::make(local, engine.dataFolder());
-    if (clients->localAds != nullptr)
-      clients->localAds->setPresenter(
-          [](const std::function<void(bool)>& finish) { finish(true); });
-    mir::ServiceClients::install(engine, std::move(clients));
+    bot::installBotServices(engine);
     content::registerGameScenes(engine);
     mir::HeadlessBackend backend(engine);
     backend.setScreenSize(config.screenSize);

@@ -49,11 +49,24 @@ ServicesSetting ServicesSetting::read(const std::filesystem::path& file, std::st
   }
   // A key the game does not know is a misspelt setting that would otherwise do nothing.
   for (const auto& item : json.items())
-    if (const std::string& key = item.key(); key != "services" && key != "ads") {
+    if (const std::string& key = item.key();
+        key != "services" && key != "ads" && key != "ca_file" && key != "allow_plain_http") {
       error = file.string() + ": \"" + printableExcerpt(key) +
               "\" is not a setting of the services; the services run locally";
       return {};
     }
+  if (auto it = json.find("ca_file"); it != json.end()) {
+    if (it->is_string())
+      setting.caFile = it->get<std::string>();
+    else
+      error = file.string() + ": \"ca_file\" must be a file name";
+  }
+  if (auto it = json.find("allow_plain_http"); it != json.end()) {
+    if (it->is_boolean())
+      setting.allowPlainHttp = it->get<bool>();
+    else
+      error = file.string() + ": \"allow_plain_http\" must be true or false";
+  }
   auto ads = json.find("ads");
   if (ads != json.end() && !ads->is_object()) {
     error = file.string() + ": \"ads\" must be an object; the services run locally";

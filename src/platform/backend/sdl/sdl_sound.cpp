@@ -98,7 +98,7 @@ bool SdlSound::owns(int channel, const std::string& name) const {
 }
 
 void SdlSound::limit(void* self, Uint8* stream, int bytes) {
-  // The device's spec and the limiter are set before the mixer first calls this.
+  // The device's audio format and the limiter are set before the mixer first calls this.
   const SdlSound& sound = *static_cast<const SdlSound*>(self);
   if (bytes <= 0 || sound.channels_ <= 0) return;
   const auto frames =
