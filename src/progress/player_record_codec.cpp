@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <bit>
+#include "platform/portable/bit.h"
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -78,7 +78,7 @@ class CborOut {
       out_.insert(out_.end(), {0xF9, static_cast<std::uint8_t>(f > 0 ? 0x7C : 0xFC), 0x00});
     } else {
       out_.push_back(0xFA);
-      bigEndian(std::bit_cast<std::uint32_t>(f), 4);
+      bigEndian(mir::bitCast<std::uint32_t>(f), 4);
     }
   }
   template <class Row>

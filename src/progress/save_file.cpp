@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/portable/web_page.h"
+
 namespace {
 
 std::string failure(const char* step, const std::filesystem::path& path) {
@@ -144,6 +146,7 @@ bool replaceFileAtomically(const std::filesystem::path& given, std::span<const s
     return false;
   }
   if (durable) syncFolder(file.parent_path());
+  mir::persistDataFolder();
   return true;
 }
 

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/portable/web_page.h"
+
 extern char** environ;
 
 namespace mir {
@@ -51,6 +53,9 @@ bool openAddress(const std::string& address) {
   const bool allowed = address.rfind("https://", 0) == 0 || address.rfind("http://", 0) == 0 ||
                        address.rfind("mailto:", 0) == 0;
   if (!allowed) return false;
+#if defined(__EMSCRIPTEN__)
+  return openInPage(address);  // the browser opens it in a new tab
+#endif
   // posix_spawnp passes the address as one argument: no shell ever parses it.
   std::string program = "xdg-open";
   std::string arg = address;
