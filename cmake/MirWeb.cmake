@@ -73,9 +73,9 @@ target_link_options(mirendal_web PRIVATE
   "$<$<CONFIG:Release>:-O3>")
 set_property(TARGET mirendal_web APPEND PROPERTY LINK_DEPENDS ${W}/pre.js ${W}/library_funcs.json)
 
-# The page: the shell around the canvas, copied next to the program as index.html.
-add_custom_command(TARGET mirendal_web POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${W}/index.html $<TARGET_FILE_DIR:mirendal_web>/index.html)
+# The page: the shell around the canvas, next to the program as index.html (copied again
+# whenever it changes).
+configure_file(${W}/index.html ${MIR_WEB_OUTPUT}/index.html COPYONLY)
 
 # The browser build's half of the float check, run by node on the real file system.
 add_executable(float_chars_check ${PROJECT_SOURCE_DIR}/tests/web/float_chars_check.cpp
@@ -83,4 +83,5 @@ add_executable(float_chars_check ${PROJECT_SOURCE_DIR}/tests/web/float_chars_che
 target_include_directories(float_chars_check PRIVATE ${PROJECT_SOURCE_DIR}/src
   ${PROJECT_SOURCE_DIR}/tests)
 target_compile_options(float_chars_check PRIVATE ${MIR_WEB_WARNINGS})
-target_link_options(float_chars_check PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1)
+# One file (the wasm inside the .js): node 20 would fetch a separate .wasm by URL and fail.
+target_link_options(float_chars_check PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1)

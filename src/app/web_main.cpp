@@ -126,6 +126,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* mirendal_page_state(void* page) {
   j["state"] = summary.state;
   j["level"] = summary.level;
   j["frame"] = engine.clock().frameCount();
+  if (summary.hasHeroine) j["heroine"] = {summary.heroinePosition.x, summary.heroinePosition.y};
   j["screen"] = {engine.screenSize().x, engine.screenSize().y};
   j["touchControls"] = game->window && game->window->touchControlsShown();
   j["buttons"] = nlohmann::json::array();

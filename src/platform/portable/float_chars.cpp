@@ -124,8 +124,11 @@ std::to_chars_result shortest(char* first, char* last, Number value) {
   const int fixedLength = e >= n - 1 ? e + 1 : (e >= 0 ? n + 1 : n + 1 - e);
   if (fixedLength <= scientificLength) {
     if (e >= n - 1) {
-      out += digits;
-      out.append(static_cast<std::size_t>(e - n + 1), '0');
+      // A whole number in fixed form is written exactly, every digit of the binary value
+      // (1798127360 for the float nearest 1798127400), as the standard library writes it.
+      char whole[320];
+      std::snprintf(whole, sizeof whole, "%.0f", static_cast<double>(std::fabs(value)));
+      out += whole;
     } else if (e >= 0) {
       out += digits.substr(0, static_cast<std::size_t>(e + 1));
       out += '.';
