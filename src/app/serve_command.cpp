@@ -32,6 +32,7 @@ struct ServeOptions {
   long long rateLimit = 20;
   long long rateBurst = 60;
   bool quiet = false;
+  std::string allowOrigin;
 };
 
 struct StatsOptions {
@@ -112,6 +113,7 @@ int serve(const ServeOptions& o) {
   std::mutex logMutex;
   options.threads = static_cast<int>(threads);
   options.handleSignals = true;
+  options.allowOrigin = o.allowOrigin;
   if (!o.quiet)
     options.log = [&logMutex](const std::string& line) {
       std::lock_guard lock(logMutex);
@@ -225,6 +227,19 @@ Command addServeCommand(CLI::App& app) {
       ->check(wholeNumber(1, 1000000))
       ->capture_default_str();
   cmd->add_flag("--quiet", o.quiet, "no request lines");
+  cmd->add_option("--allow-origin", o.allowOrigin,
+                  "the origin of a web page that may call the server from the browser (the "
+                  "game's browser build), http(s)://HOST[:PORT]; without it no page may")
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string {
+            const std::size_t scheme = value.find("://");
+            const bool web = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
+            const std::string rest = scheme == std::string::npos ? "" : value.substr(scheme + 3);
+            if (web && !rest.empty() && rest.find_first_of("/?# \t\r\n,*") == std::string::npos)
+              return {};
+            return "wants an origin, http(s)://HOST[:PORT] with no path, not '" + value + "'";
+          },
+          "ORIGIN"));
   return {cmd, [options] { return serve(*options); }};
 }
 

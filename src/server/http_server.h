@@ -20,6 +20,10 @@ struct HttpServerOptions {
   std::chrono::seconds stopGrace{15};    ///< longest wait for requests in flight at a stop
   std::function<void(const std::string&)> log;  ///< request lines; empty: none
   bool handleSignals = false;                   ///< stop on SIGTERM and SIGINT
+  /// The one web page origin ("http://host:port") whose scripts may call the server (the
+  /// browser build of the game): its preflights are answered and its answers carry the CORS
+  /// headers. Empty: no page may, the browser's default.
+  std::string allowOrigin;
 };
 
 class HttpServer {

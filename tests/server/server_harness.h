@@ -105,7 +105,8 @@ class Harness {
  public:
   Harness(const std::string& url, mir::server::ApiLimits limits = noRateLimit(),
           std::string adminToken = kAdminToken,
-          std::chrono::seconds idleTimeout = std::chrono::seconds(30))
+          std::chrono::seconds idleTimeout = std::chrono::seconds(30),
+          std::string allowOrigin = "")
       : storage_(mir::server::openStorage(url, 4)) {
     storage_->migrate();
     api_ = std::make_unique<mir::server::Api>(
@@ -113,6 +114,7 @@ class Harness {
     mir::server::HttpServerOptions options;
     options.threads = 4;
     options.idleTimeout = idleTimeout;
+    options.allowOrigin = std::move(allowOrigin);
     http_ = std::make_unique<mir::server::HttpServer>(*api_, options);
     thread_ = std::thread([this] { http_->run(); });
   }
