@@ -122,7 +122,7 @@ web:
 	  cmake --build $(WEB_CMAKE_DIR) -j$(JOBS)
 
 test-web: web configure
-	@cmake --build $(BUILD_DIR) -j$(JOBS) --target float_chars_check
+	@cmake --build $(BUILD_DIR) -j$(JOBS) --target float_chars_check mirendal
 	@./scripts/test-web $(WEB_DIR) $(WEB_CMAKE_DIR) $(BUILD_DIR)
 
 # `make serve-web [WEB_PORT=8000]`: the built page on http://127.0.0.1:8000/.
