@@ -115,6 +115,10 @@ class ServeChild {
                                      "--quiet",
                                      "--rate-limit",
                                      "0",
+                                     "--player-limit",
+                                     "0",
+                                     "--player-limit-total",
+                                     "0",
                                      "--threads",
                                      std::to_string(threads)};
     std::vector<char*> argv;

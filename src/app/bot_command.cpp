@@ -121,7 +121,7 @@ bool playOnce(const BotOptions& o, const std::vector<int>& levels,
               const std::filesystem::path& folder, bool temporary, bot::RunReport& run,
               std::vector<bot::Purchase>& purchases, std::string& error, std::string& unsaved) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  makeOwnerOnlyFolders(folder, ec);
   if (o.tier != 0) {
     const std::filesystem::path save = folder / "playerData.data";
     if (std::filesystem::exists(save)) {

@@ -132,7 +132,8 @@ namespace {
 
 // The lock file opened without following a link or blocking on a pipe; -1 with `error`.
 int openLockFile(const fs::path& file, int flags, std::string& error) {
-  const int fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  const int fd =
+      ::open(file.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kOwnerOnlyFileMode);
   if (fd < 0) {
     error = "the lock file " + file.string() + " cannot be opened: " + std::strerror(errno);
     return -1;
@@ -150,8 +151,7 @@ int openLockFile(const fs::path& file, int flags, std::string& error) {
 
 std::unique_ptr<DataFolderLock> DataFolderLock::take(const fs::path& folder, std::string& error) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
+  if (!makeOwnerOnlyFolders(folder, ec)) {
     error = "the data folder " + folder.string() + " cannot be made: " + ec.message();
     return nullptr;
   }

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/files.h"
 
 namespace mir::app {
 
@@ -88,11 +90,11 @@ void RunRecording::afterFrame() {
 void RunRecording::keepLastAttempt() {
   const fs::path file = lastAttemptReplayPath(engine_.dataFolder());
   std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
+  makeOwnerOnlyFolders(file.parent_path(), ec);
   std::string error;
   // Keeping the last attempt is a help for problem reports, never a reason to stop playing:
   // a data folder that cannot take it is said once.
-  if (!writeReplayFile(file, recorder_.replay(), error) && !keptOnce_)
+  if (!writeReplayFile(file, recorder_.replay(), error, FileAccess::OwnerOnly) && !keptOnce_)
     std::cerr << "mirendal play: the last attempt's replay is not kept: " << error << "\n";
   keptOnce_ = true;
 }
@@ -151,12 +153,14 @@ int playDemo(const DemoPlayback& playback) {
   if (fs::exists(folder / kSaveName, ec))
     return refuse(folder.string() + " already holds a save; a replay plays back in a data " +
                   "folder without one");
-  fs::create_directories(folder, ec);
+  makeOwnerOnlyFolders(folder, ec);
   if (replay.record) {
-    std::ofstream out(folder / kSaveName, std::ios::binary | std::ios::trunc);
-    out << *replay.record;
-    out.flush();
-    if (!out) return refuse((folder / kSaveName).string() + ": cannot be written");
+    std::FILE* out = openOwnerOnlyFile(folder / kSaveName, false);
+    const bool written =
+        out != nullptr &&
+        std::fwrite(replay.record->data(), 1, replay.record->size(), out) == replay.record->size();
+    if (out == nullptr || std::fclose(out) != 0 || !written)
+      return refuse((folder / kSaveName).string() + ": cannot be written");
   }
 
   EngineConfig config;

@@ -1,7 +1,9 @@
 // `mirendal serve`: the game server. `mirendal stats`: the level funnel from a server.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -31,6 +33,10 @@ struct ServeOptions {
   long long threads = 4;
   long long rateLimit = 20;
   long long rateBurst = 60;
+  long long maxConnections = 4096;
+  long long dbTimeout = 5;
+  long long playerLimit = 30;
+  long long playerLimitTotal = 1200;
   bool quiet = false;
   std::string allowOrigin;
 };
@@ -95,11 +101,19 @@ int serve(const ServeOptions& o) {
       return 2;
     }
     adminHash = server::tokenHash(token);
+    std::error_code ec;
+    using std::filesystem::perms;
+    const perms mode = std::filesystem::status(file, ec).permissions();
+    if (!ec && (mode & (perms::group_read | perms::others_read)) != perms::none)
+      std::cerr << "mirendal serve: warning: " << file
+                << " (the admin token) is readable by other users; chmod 600 it\n";
   }
 
   std::unique_ptr<server::Storage> storage;
   try {
-    storage = server::openStorage(db, static_cast<int>(threads));
+    server::StorageOptions storageOptions;
+    storageOptions.timeout = std::chrono::seconds(o.dbTimeout);
+    storage = server::openStorage(db, static_cast<int>(threads), storageOptions);
     storage->migrate();
   } catch (const std::exception& e) {
     std::cerr << "mirendal serve: " << e.what() << "\n";
@@ -108,10 +122,18 @@ int serve(const ServeOptions& o) {
   server::ApiLimits limits;
   limits.requestsPerSecond = static_cast<double>(rate);
   limits.burst = static_cast<double>(burst);
+  limits.playersPerAddressPerMinute = static_cast<double>(o.playerLimit);
+  limits.playersPerMinute = static_cast<double>(o.playerLimitTotal);
   server::Api api(*storage, adminHash, limits);
 
   std::mutex logMutex;
   options.threads = static_cast<int>(threads);
+  options.maxConnections = static_cast<int>(o.maxConnections);
+  options.queueTimeout = std::chrono::seconds(o.dbTimeout);
+  api.log = [&logMutex](const std::string& line) {
+    std::lock_guard lock(logMutex);
+    std::cerr << "mirendal serve: " << line << "\n";
+  };
   options.handleSignals = true;
   options.allowOrigin = o.allowOrigin;
   if (!o.quiet)
@@ -225,6 +247,24 @@ Command addServeCommand(CLI::App& app) {
       ->capture_default_str();
   cmd->add_option("--rate-burst", o.rateBurst, "requests a caller may send at once")
       ->check(wholeNumber(1, 1000000))
+      ->capture_default_str();
+  cmd->add_option("--max-connections", o.maxConnections,
+                  "open connections served in full (lowered to fit the descriptor limit); past "
+                  "them a few more are answered 503")
+      ->check(wholeNumber(1, 1000000))
+      ->capture_default_str();
+  cmd->add_option("--db-timeout", o.dbTimeout,
+                  "SECONDS a call may wait for the database (a connection, a statement, a free "
+                  "pooled connection) before it is answered 503")
+      ->check(wholeNumber(1, 3600))
+      ->capture_default_str();
+  cmd->add_option("--player-limit", o.playerLimit,
+                  "new players a minute from one address (0: no limit)")
+      ->check(wholeNumber(0, 1000000))
+      ->capture_default_str();
+  cmd->add_option("--player-limit-total", o.playerLimitTotal,
+                  "new players a minute from all addresses together (0: no limit)")
+      ->check(wholeNumber(0, 100000000))
       ->capture_default_str();
   cmd->add_flag("--quiet", o.quiet, "no request lines");
   cmd->add_option("--allow-origin", o.allowOrigin,

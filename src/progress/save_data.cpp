@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/engine/files.h"
 #include "platform/engine/listener.h"
 #include "progress/clamped_int.h"
 #include "progress/default_catalogue.h"
@@ -123,8 +124,7 @@ void saveData::saveLocal() {
     log("Writing on old saving file");
   } else {
     log("created new save file");
-    if (!engine().dataFolder().empty())
-      std::filesystem::create_directories(engine().dataFolder(), ec);
+    if (!engine().dataFolder().empty()) mir::makeOwnerOnlyFolders(engine().dataFolder(), ec);
   }
   if (ProgressScreenListener* ui = mir::listener<ProgressScreenListener>()) ui->refreshUI();
 

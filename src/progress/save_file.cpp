@@ -9,7 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
+<<<<<<< HEAD
 #include "platform/portable/web_page.h"
+=======
+#include "platform/engine/files.h"
+>>>>>>> main
 
 namespace {
 
@@ -118,11 +122,14 @@ bool replaceFileAtomically(const std::filesystem::path& given, std::span<const s
     return false;
   }
   const std::filesystem::path tmp = temporaryFileFor(file);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A save is the player's alone: owner-only, also over a temporary file left by a crash.
+  const int fd =
+      ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mir::kOwnerOnlyFileMode);
   if (fd < 0) {
     error = failure("cannot create", tmp);
     return false;
   }
+  ::fchmod(fd, mir::kOwnerOnlyFileMode);
   const char* failedStep = nullptr;
   if (!writeAll(fd, bytes)) {
     failedStep = "cannot write";

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 
 #include <openssl/evp.h>
 #include <nlohmann/json.hpp>
@@ -86,6 +87,16 @@ bool plainText(const std::string& text, std::size_t maxLength, bool allowEmpty =
   return true;
 }
 
+/// Whether a text is valid UTF-8 (PostgreSQL's text columns take nothing else).
+bool utf8(const std::string& text) {
+  try {
+    (void)json(text).dump();
+    return true;
+  } catch (const json::exception&) {
+    return false;
+  }
+}
+
 /// Identifiers (achievements, event names, config keys): letters, digits and "_.-".
 bool identifier(const std::string& text) {
   if (text.empty() || text.size() > kMaxNameLength) return false;
@@ -126,9 +137,25 @@ std::optional<json> parseBody(const std::string& body, std::string& why) {
     why = "JSON nested too deeply";
     return std::nullopt;
   }
-  json value = json::parse(body, nullptr, false);
+  // A key twice in one object is refused: parsers disagree on which one counts, so a proxy or
+  // a log reader could see another value than the server.
+  std::vector<std::set<std::string>> keys;
+  bool duplicate = false;
+  const json::parser_callback_t noDuplicates = [&](int, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::object_start) keys.emplace_back();
+    if (event == json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
+    if (event == json::parse_event_t::key && !keys.empty() &&
+        !keys.back().insert(parsed.get<std::string>()).second)
+      duplicate = true;
+    return true;
+  };
+  json value = json::parse(body, noDuplicates, false);
   if (value.is_discarded()) {
     why = "malformed JSON";
+    return std::nullopt;
+  }
+  if (duplicate) {
+    why = "a key appears twice in one JSON object";
     return std::nullopt;
   }
   return value;
@@ -293,20 +320,50 @@ Api::Api(Storage& storage, std::string adminTokenHash, ApiLimits limits)
     : storage_(storage),
       adminTokenHash_(std::move(adminTokenHash)),
       limits_(limits),
-      rateLimiter_(limits.requestsPerSecond, limits.burst) {}
+      rateLimiter_(limits.requestsPerSecond, limits.burst),
+      playersByAddress_(limits.playersPerAddressPerMinute / 60,
+                        std::max(1.0, limits.playersPerAddressPerMinute / 6)),
+      playersInTotal_(limits.playersPerMinute / 60, std::max(1.0, limits.playersPerMinute / 6)) {}
+
+std::chrono::steady_clock::time_point Api::now() const {
+  return limits_.clock ? limits_.clock() : std::chrono::steady_clock::now();
+}
 
 std::size_t Api::bodyLimit(const std::string& target) const {
   return bodyLimitOf(findRoute(targetPath(target)), limits_);
 }
 
+bool Api::isHealthCheck(const std::string& method, const std::string& target) {
+  return method == "GET" && findRoute(targetPath(target)).kind == Route::kHealth;
+}
+
 Response Api::handle(const Request& request) noexcept {
   try {
     return route(request);
-  } catch (const StorageError&) {
-    return error(500, "storage unavailable");
-  } catch (const std::exception&) {
-    return error(500, "internal error");
+  } catch (const std::exception& e) {
+    return failure(request, e);
   }
+}
+
+Response Api::failure(const Request& r, const std::exception& e) const noexcept {
+  // The reason comes from the database or the library (statements carry every value as a
+  // bound parameter, so it never holds a token or a body); the path is logged without its
+  // query.
+  const bool storage = dynamic_cast<const StorageError*>(&e) != nullptr;
+  if (log) {
+    try {
+      log((storage ? "storage error: " : "internal error: ") + r.method + " " +
+          targetPath(r.target) + ": " + e.what());
+    } catch (const std::exception&) {
+      // A log that fails loses the line, not the answer.
+    }
+  }
+  if (dynamic_cast<const StorageBusy*>(&e) != nullptr) {
+    Response out = error(503, "storage busy");
+    out.headers.emplace_back("Retry-After", "1");
+    return out;
+  }
+  return error(500, storage ? "storage unavailable" : "internal error");
 }
 
 Response Api::poll(const LongPoll& p) noexcept {
@@ -315,34 +372,45 @@ Response Api::poll(const LongPoll& p) noexcept {
     Response r = messagesResponse(list, p.after);
     if (list.empty() && std::chrono::steady_clock::now() < p.deadline) r.longPoll = p;
     return r;
-  } catch (const StorageError&) {
-    return error(500, "storage unavailable");
-  } catch (const std::exception&) {
-    return error(500, "internal error");
+  } catch (const std::exception& e) {
+    Request r;
+    r.method = "GET";
+    r.target = "/v1/players/" + p.playerId + "/messages";
+    return failure(r, e);
   }
 }
 
-Api::Caller Api::identify(const Request& r) {
+Api::Caller Api::identify(const Request& r, std::chrono::steady_clock::time_point now) {
   Caller c;
   const std::string token = bearerToken(r.authorization);
   c.hadToken = !token.empty();
-  if (token.empty()) {
-    c.rateKey = "a:" + r.client;
-    return c;
-  }
+  c.rateKey = "a:" + r.client;
+  if (token.empty()) return c;
   const std::string hash = tokenHash(token);
   if (!adminTokenHash_.empty() && sameSecret(hash, adminTokenHash_)) {
     c.admin = true;
     c.rateKey = "admin";
     return c;
   }
+  {
+    std::shared_lock lock(tokenCacheMutex_);
+    if (auto it = tokenCache_.find(hash); it != tokenCache_.end()) {
+      c.playerId = it->second;
+      c.rateKey = "t:" + hash;
+      return c;
+    }
+  }
+  // A token this server has not seen yet: its address pays for the look-up, so guessing
+  // tokens is rate-limited before it reaches the database.
+  c.charged = true;
+  if (!rateLimiter_.allow(c.rateKey, now)) {
+    c.limited = true;
+    return c;
+  }
   if (auto player = knownPlayer(hash)) {
     c.playerId = *player;
     c.rateKey = "t:" + hash;
-    return c;
   }
-  // An unknown token counts against its address, so guessing tokens is rate-limited too.
-  c.rateKey = "a:" + r.client;
   return c;
 }
 
@@ -352,25 +420,32 @@ std::optional<std::string> Api::knownPlayer(const std::string& tokenHash) {
     if (auto it = tokenCache_.find(tokenHash); it != tokenCache_.end()) return it->second;
   }
   auto player = storage_.playerForToken(tokenHash);
-  if (player) {
-    std::unique_lock lock(tokenCacheMutex_);
-    if (tokenCache_.size() >= kTokenCacheSize) tokenCache_.clear();
-    tokenCache_.emplace(tokenHash, *player);
-  }
+  if (player) remember(tokenHash, *player);
   return player;
 }
 
-Response Api::route(const Request& r) {
-  const std::string path = targetPath(r.target);
-  const Route route = findRoute(path);
+void Api::remember(const std::string& tokenHash, const std::string& playerId) {
+  std::unique_lock lock(tokenCacheMutex_);
+  if (tokenCache_.size() >= kTokenCacheSize) tokenCache_.clear();
+  tokenCache_.emplace(tokenHash, playerId);
+}
+
+std::optional<Response> Api::checkRoute(const std::string& method, const std::string& target) {
+  const Route route = findRoute(targetPath(target));
   if (route.kind == Route::kNone) return error(404, "unknown path");
-  if (std::find(route.methods.begin(), route.methods.end(), r.method) == route.methods.end()) {
+  if (std::find(route.methods.begin(), route.methods.end(), method) == route.methods.end()) {
     Response out = error(405, "method not allowed");
     std::string allow;
     for (const auto& m : route.methods) allow += (allow.empty() ? "" : ", ") + m;
     out.headers.emplace_back("Allow", allow);
     return out;
   }
+  return std::nullopt;
+}
+
+Response Api::route(const Request& r) {
+  if (auto refusal = checkRoute(r.method, r.target)) return *refusal;
+  const Route route = findRoute(targetPath(r.target));
   if (r.body.size() > bodyLimitOf(route, limits_)) return error(413, "body too large");
 
   enum class Access { kPublic, kAnyPlayer, kOwner, kAdmin };
@@ -400,11 +475,26 @@ Response Api::route(const Request& r) {
       break;
   }
 
-  const Caller caller = identify(r);
-  if (!rateLimiter_.allow(caller.rateKey)) {
+  const auto at = now();
+  // The health check is keyed by address alone: it never looks a token up.
+  Caller caller;
+  if (route.kind == Route::kHealth)
+    caller.rateKey = "a:" + r.client;
+  else
+    caller = identify(r, at);
+  if (caller.limited || (!caller.charged && !rateLimiter_.allow(caller.rateKey, at))) {
     Response out = error(429, "too many requests");
     out.headers.emplace_back("Retry-After", "1");
     return out;
+  }
+  if (route.kind == Route::kPlayers) {
+    for (RateLimiter* limit : {&playersByAddress_, &playersInTotal_}) {
+      if (!limit->allow(limit == &playersByAddress_ ? "a:" + r.client : "all", at)) {
+        Response out = error(429, "too many new players");
+        out.headers.emplace_back("Retry-After", std::to_string(limit->secondsPerRequest()));
+        return out;
+      }
+    }
   }
   if (access != Access::kPublic) {
     const bool known = caller.admin || !caller.playerId.empty();
@@ -428,7 +518,7 @@ Response Api::route(const Request& r) {
     case Route::kHealth:
       return health();
     case Route::kPlayers:
-      return createPlayer();
+      return createPlayer(at);
     case Route::kSavedGame:
       return r.method == "GET" ? readSavedGame(route.playerId) : writeSavedGame(r, route.playerId);
     case Route::kAchievements:
@@ -459,10 +549,15 @@ Response Api::health() {
   return jsonResponse(200, ordered_json{{"ok", true}});
 }
 
-Response Api::createPlayer() {
+Response Api::createPlayer(std::chrono::steady_clock::time_point at) {
   const std::string id = newPlayerId();
   const std::string token = newToken();
-  storage_.createPlayer(id, tokenHash(token), nowSeconds());
+  const std::string hash = tokenHash(token);
+  storage_.createPlayer(id, hash, nowSeconds());
+  remember(hash, id);
+  // A new token starts without the burst, with one second's worth of requests: accounts are
+  // free to make, and a burst each would let one caller multiply its rate by making them.
+  rateLimiter_.startSmall("t:" + hash, at);
   return jsonResponse(201, ordered_json{{"player_id", id}, {"token", token}});
 }
 
@@ -478,8 +573,8 @@ Response Api::writeSavedGame(const Request& r, const std::string& playerId) {
   if (!r.playedSeconds || !parseInteger(*r.playedSeconds, played) || played < 0)
     return error(400, "X-Played-Seconds must be a whole number of seconds");
   const std::string description = r.description.value_or("");
-  if (!plainText(description, kMaxDescription, true))
-    return error(400, "X-Description is too long or holds control characters");
+  if (!plainText(description, kMaxDescription, true) || !utf8(description))
+    return error(400, "X-Description is too long, holds control characters or is not UTF-8");
   std::optional<std::int64_t> expected;
   if (r.ifMatch) {
     std::string v = *r.ifMatch;
@@ -530,7 +625,7 @@ Response Api::writeConfig(const Request& r) {
   const auto body = parseBody(r.body, why);
   if (!body) return error(400, why);
   if (!body->is_object()) return error(400, "the configuration must be a JSON object");
-  if (body->size() > kMaxConfigKeys) return error(413, "too many configuration keys");
+  if (body->size() > kMaxConfigKeys) return error(400, "at most 2000 configuration keys");
   std::vector<std::pair<std::string, std::string>> values;
   for (auto it = body->begin(); it != body->end(); ++it) {
     if (!identifier(it.key())) return error(400, "bad configuration key: " + it.key());
@@ -575,8 +670,10 @@ Response Api::addEvents(const Request& r, const std::string& playerId) {
       if (!p->is_object() || p->size() > kMaxParams)
         return error(400, where + "params must be an object of at most 64 values");
       for (auto it = p->begin(); it != p->end(); ++it) {
+        // No U+0000 in a text: PostgreSQL's text columns cannot hold it.
         const bool ok = it->is_number_integer() ||
-                        (it->is_string() && it->get<std::string>().size() <= kMaxTextLength);
+                        (it->is_string() && it->get<std::string>().size() <= kMaxTextLength &&
+                         it->get<std::string>().find('\0') == std::string::npos);
         if (!ok || !identifier(it.key()))
           return error(400, where + "param " + it.key() + " must be text or an integer");
       }

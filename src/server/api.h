@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -55,6 +56,12 @@ struct ApiLimits {
   int maxWaitSeconds = 60;                 ///< longest long poll
   double requestsPerSecond = 20;           ///< per token or address; 0 turns limits off
   double burst = 60;
+  /// New players (POST /v1/players) a minute from one address, and from all addresses
+  /// together; 0 turns that limit off. Each allows a burst of a sixth of it at once.
+  double playersPerAddressPerMinute = 30;
+  double playersPerMinute = 1200;
+  /// The time rate limits are counted in; empty: the steady clock. For tests.
+  std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 class Api {
@@ -68,27 +75,49 @@ class Api {
   [[nodiscard]] Response poll(const LongPoll& poll) noexcept;
   /// The largest body a request to `target` may carry (the transport answers 413 above it).
   [[nodiscard]] std::size_t bodyLimit(const std::string& target) const;
+  /// The 404 or 405 answer of a request whose path or method is wrong, checked from its header
+  /// alone; nullopt when both are right.
+  [[nodiscard]] static std::optional<Response> checkRoute(const std::string& method,
+                                                          const std::string& target);
+  /// Whether this is the health check, which never touches storage.
+  [[nodiscard]] static bool isHealthCheck(const std::string& method, const std::string& target);
   [[nodiscard]] const ApiLimits& limits() const { return limits_; }
 
   /// Called after a message was stored, to wake the long polls.
   std::function<void()> onMessage;
+  /// Calls `onMessage` also for messages other servers store on the same database, until the
+  /// handle is destroyed (null when the storage cannot watch).
+  [[nodiscard]] std::unique_ptr<Storage::Watch> watchMessages() {
+    return storage_.watchMessages([this] { onMessage(); });
+  }
+  /// Receives one line for each failed storage call: the request's method and path and the
+  /// reason. Any thread.
+  std::function<void(const std::string&)> log;
 
  private:
   Response route(const Request& request);
+  /// The answer to a call that failed with `e` (500, or 503 when storage was busy), logged.
+  Response failure(const Request& r, const std::exception& e) const noexcept;
   /// Who sent a request: the admin, a player, or nobody known (then keyed by address).
   struct Caller {
     bool hadToken = false;
     bool admin = false;
     std::string playerId;
     std::string rateKey;
+    bool charged = false;  ///< the request was already taken from the address's bucket
+    bool limited = false;  ///< the address's bucket was empty: answer 429
   };
-  Caller identify(const Request& r);
+  /// Looks a token up only after the caller's address has paid for it, so unknown tokens
+  /// cannot reach the database faster than the address's rate.
+  Caller identify(const Request& r, std::chrono::steady_clock::time_point now);
+  [[nodiscard]] std::chrono::steady_clock::time_point now() const;
   /// The player of a token hash. A token never changes owner and is never revoked, so what the
   /// database said once is kept (in a bounded table) and every server behind a balancer agrees.
   std::optional<std::string> knownPlayer(const std::string& tokenHash);
+  void remember(const std::string& tokenHash, const std::string& playerId);
 
   Response health();
-  Response createPlayer();
+  Response createPlayer(std::chrono::steady_clock::time_point now);
   Response readSavedGame(const std::string& playerId);
   Response writeSavedGame(const Request& r, const std::string& playerId);
   Response listAchievements(const std::string& playerId);
@@ -107,6 +136,8 @@ class Api {
   std::string adminTokenHash_;
   ApiLimits limits_;
   RateLimiter rateLimiter_;
+  RateLimiter playersByAddress_;
+  RateLimiter playersInTotal_;
   static constexpr std::size_t kTokenCacheSize = 100000;
   std::shared_mutex tokenCacheMutex_;
   std::unordered_map<std::string, std::string> tokenCache_;

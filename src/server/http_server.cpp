@@ -3,6 +3,11 @@
 
 #include "server/http_server.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -27,11 +32,37 @@ using tcp = net::ip::tcp;
 namespace {
 
 constexpr std::size_t kHeaderLimit = 16 * 1024;
-// After a refusal the server reads and drops what the client still sends, at most this long
-// and this much, before it closes (see `lingeringClose`).
-constexpr auto kLingerTime = std::chrono::seconds(2);
-constexpr std::size_t kLingerBytes = 8u << 20;
-constexpr auto kPollRecheck = std::chrono::seconds(2);
+// After a refusal the server reads and drops what the client still sends until the client
+// pauses this long, or the idle time has passed, before it closes (see `lingeringClose`).
+constexpr auto kLingerPause = std::chrono::seconds(2);
+// A long poll is woken when a message is stored; this slow recheck only covers a wake-up that
+// was lost (a PostgreSQL listener reconnecting).
+constexpr auto kPollRecheck = std::chrono::seconds(20);
+// Descriptors kept free beside the connections: the database's, the log's, the listening
+// socket's and the spare one.
+constexpr long kOtherDescriptors = 64;
+// A connection taken beyond the cap has this long at most to send its header.
+constexpr auto kReserveHeaderTime = std::chrono::seconds(2);
+constexpr std::string_view kBusyAnswer =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nRetry-After: "
+    "1\r\nConnection: close\r\nContent-Length: 25\r\n\r\n{\"error\":\"server busy\"}";
+
+/// Whether the server can find where the request's body ends: no transfer coding, or chunked
+/// alone. Any other coding (gzip, a coding after chunked, chunked twice) leaves the body's end
+/// unknown, and reading on would take its bytes as the next request.
+bool knownFraming(const http::request_parser<http::string_body>::value_type& header) {
+  int codings = 0;
+  bool chunked = true;
+  const auto [first, last] = header.equal_range(http::field::transfer_encoding);
+  for (auto field = first; field != last; ++field) {
+    for (const auto& coding : http::token_list(field->value())) {
+      ++codings;
+      chunked = chunked && beast::iequals(coding, "chunked");
+    }
+    if (codings == 0) return false;  // an empty Transfer-Encoding
+  }
+  return codings <= 1 && chunked;
+}
 
 struct Session {
   explicit Session(tcp::socket s) : stream(std::move(s)), watchdog(stream.get_executor()) {}
@@ -45,7 +76,24 @@ struct Session {
   std::chrono::steady_clock::time_point deadline;
   bool waitingOnClient = false;  ///< a read or write of the connection is in progress
   bool ended = false;
+  bool reserve = false;  ///< taken beyond the connection cap: one answer, then closed
 };
+
+/// Answers 503 on a connection that will not be read, and closes it; never blocks.
+void refuseAtOnce(int fd) {
+  [[maybe_unused]] const auto sent =
+      ::send(fd, kBusyAnswer.data(), kBusyAnswer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  ::shutdown(fd, SHUT_WR);
+  ::close(fd);
+}
+
+/// The connection cap that fits the process's descriptor limit.
+int fittingCap(int wanted, int reserve) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+  const long room = static_cast<long>(limit.rlim_cur) - reserve - kOtherDescriptors;
+  return static_cast<int>(std::clamp<long>(room, 1, std::max(1, wanted)));
+}
 
 }  // namespace
 
@@ -54,16 +102,37 @@ struct HttpServer::Impl {
       : api(a),
         options(std::move(o)),
         ioc(std::max(1, options.threads)),
+        workers(static_cast<std::size_t>(std::max(1, options.threads))),
         acceptor(ioc),
-        signals(ioc) {}
+        signals(ioc),
+        cap(fittingCap(options.maxConnections, options.reserveConnections)),
+        spare(::open("/dev/null", O_RDONLY | O_CLOEXEC)) {}
+  ~Impl() {
+    if (spare >= 0) ::close(spare);
+  }
 
   Api& api;
   HttpServerOptions options;
   net::io_context ioc;
+  // The threads that run the API's calls, which may wait on the database, when the
+  // connections' threads (ioc) should not (see `runCall`): at most all but one of those are
+  // ever inside a call, so a stalled database never keeps a health check or a refusal waiting.
+  net::thread_pool workers;
   tcp::acceptor acceptor;
   net::signal_set signals;
+  std::unique_ptr<Storage::Watch> messageWatch;  ///< ended first by ~HttpServer: it wakes polls
   std::atomic<bool> stopping{false};
   std::atomic<std::uint64_t> messageGeneration{0};
+  std::atomic<int> inlineCalls{0};   ///< API calls running on the connections' threads
+  std::atomic<int> runningCalls{0};  ///< API calls running on any thread
+  const int cap;
+  // Open connections served in full, and those taken beyond the cap. Only the accept loop
+  // adds to them.
+  std::atomic<int> fullSessions{0};
+  std::atomic<int> reserveSessions{0};
+  // A descriptor held back so that a connection can still be taken and refused when the
+  // process is out of descriptors.
+  int spare = -1;
 
   std::mutex mutex;
   std::set<std::shared_ptr<Session>> sessions;
@@ -112,21 +181,48 @@ struct HttpServer::Impl {
           net::make_strand(ioc), net::redirect_error(net::use_awaitable, ec));
       if (stopping) break;
       if (ec) {
-        // Out of descriptors or a connection reset before it was taken: wait a moment.
+        if ((ec == net::error::no_descriptors || ec.value() == ENFILE) && spare >= 0) {
+          // Out of descriptors: free the spare one to take the waiting client and refuse it,
+          // instead of leaving it hanging in the queue.
+          ::close(spare);
+          const int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+          if (fd >= 0) refuseAtOnce(fd);
+          spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        }
+        // A connection reset before it was taken, or no descriptor at all: wait a moment.
         net::steady_timer pause(ioc, std::chrono::milliseconds(50));
         co_await pause.async_wait(net::redirect_error(net::use_awaitable, ec));
         continue;
       }
+      bool reserve = false;
+      if (fullSessions.load() < cap) {
+        ++fullSessions;
+      } else if (reserveSessions.load() < options.reserveConnections) {
+        ++reserveSessions;
+        reserve = true;
+      } else {
+        refuseAtOnce(socket.release(ec));
+        continue;
+      }
       socket.set_option(tcp::no_delay(true), ec);
       auto executor = socket.get_executor();
-      net::co_spawn(executor, serve(std::make_shared<Session>(std::move(socket))), net::detached);
+      auto session = std::make_shared<Session>(std::move(socket));
+      session->reserve = reserve;
+      net::co_spawn(executor, serve(std::move(session)), net::detached);
     }
+  }
+
+  /// Starts a read or write of the connection that must be done by `deadline`.
+  void awaitClientUntil(Session& s, std::chrono::steady_clock::time_point deadline) {
+    s.deadline = deadline;
+    s.waitingOnClient = true;
+    // Wake the watchdog early when it sleeps past the new deadline.
+    if (deadline < s.watchdog.expiry()) s.watchdog.expires_at(deadline);
   }
 
   /// Starts a read or write of the connection that may take at most the idle timeout.
   void awaitClient(Session& s) {
-    s.deadline = std::chrono::steady_clock::now() + options.idleTimeout;
-    s.waitingOnClient = true;
+    awaitClientUntil(s, std::chrono::steady_clock::now() + options.idleTimeout);
   }
 
   /// Closes the connection once it has waited on its client past the deadline; the read or
@@ -165,12 +261,18 @@ struct HttpServer::Impl {
   }
 
   /// Answers with a one-line JSON error and closes the connection afterwards.
-  net::awaitable<void> refuse(Session& s, http::status status, const std::string& reason,
-                              const std::string& method, const std::string& path,
-                              std::chrono::steady_clock::time_point start) {
+  net::awaitable<void> refuse(
+      Session& s, http::status status, const std::string& reason, const std::string& method,
+      const std::string& path, std::chrono::steady_clock::time_point start,
+      const char* retryAfter = nullptr,
+      const std::vector<std::pair<std::string, std::string>>& headers = {}) {
     http::response<http::string_body> res{status, 11};
     res.set(http::field::content_type, "application/json");
-    res.body() = "{\"error\":\"" + reason + "\"}";
+    if (retryAfter) res.set(http::field::retry_after, retryAfter);
+    for (const auto& [name, value] : headers) res.set(name, value);
+    // `reason` is a one-line text, or an answer's whole JSON body.
+    res.body() =
+        !reason.empty() && reason.front() == '{' ? reason : "{\"error\":\"" + reason + "\"}";
     res.keep_alive(false);
     res.prepare_payload();
     const bool sent = co_await write(s, res);
@@ -189,14 +291,30 @@ struct HttpServer::Impl {
     s.stream.socket().shutdown(tcp::socket::shutdown_send, ec);
     if (ec) co_return;
     std::array<char, 16 * 1024> sink{};
-    std::size_t dropped = 0;
-    s.stream.expires_after(kLingerTime);
-    while (!stopping && dropped < kLingerBytes) {
-      const std::size_t n = co_await s.stream.async_read_some(
-          net::buffer(sink), net::redirect_error(net::use_awaitable, ec));
-      if (ec) break;  // the client closed, the time ran out, or the connection failed
-      dropped += n;
+    // No bound on the bytes: a client sending a big body at full speed must still reach its
+    // end and read the answer. Time bounds the drain instead.
+    const auto end = std::chrono::steady_clock::now() + options.idleTimeout;
+    while (!stopping) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= end) break;
+      s.stream.expires_after(
+          std::min<std::chrono::steady_clock::duration>(kLingerPause, end - now));
+      co_await s.stream.async_read_some(net::buffer(sink),
+                                        net::redirect_error(net::use_awaitable, ec));
+      if (ec) break;  // the client closed, paused too long, or the connection failed
     }
+  }
+
+  /// Refuses a body over its limit: 413, unless the path (404) or the method (405) is wrong,
+  /// which are checked first.
+  net::awaitable<void> refuseTooLarge(Session& s, const std::string& method,
+                                      const std::string& target, const std::string& path,
+                                      std::chrono::steady_clock::time_point start) {
+    if (auto refusal = Api::checkRoute(method, target))
+      co_await refuse(s, static_cast<http::status>(refusal->status), refusal->body, method, path,
+                      start, nullptr, refusal->headers);
+    else
+      co_await refuse(s, http::status::payload_too_large, "body too large", method, path, start);
   }
 
   void logLine(const std::string& method, const std::string& path, int status,
@@ -205,6 +323,51 @@ struct HttpServer::Impl {
                         std::chrono::steady_clock::now() - start)
                         .count();
     log(method + " " + path + " " + std::to_string(status) + " " + std::to_string(us) + "us");
+  }
+
+  /// Runs an API call that may wait on the database. A hand-over to another thread costs more
+  /// than most calls, so the call runs right here while a worker would be idle anyway (fewer
+  /// calls than workers are running) and fewer than all but one of the connections' threads
+  /// are inside a call: one connection thread always stays free for the network and health
+  /// checks. Otherwise it queues for the worker threads, in order; one that waited for a
+  /// worker longer than the queue time is answered 503 instead of being run. So under load the
+  /// database sees about as many calls at once as it has pooled connections.
+  template <class Work>
+  net::awaitable<Response> runCall(Work work) {
+    {
+      // Counted out again however the call ends, a throw included.
+      struct Slot {
+        std::atomic<int>& calls;
+        ~Slot() { --calls; }
+      } slot{inlineCalls};
+      if (inlineCalls.fetch_add(1) < options.threads - 1 && runningCalls.load() < options.threads)
+        co_return counted(work);
+    }
+    const auto queued = std::chrono::steady_clock::now();
+    co_return co_await net::co_spawn(
+        workers,
+        [this, &work, queued]() -> net::awaitable<Response> {
+          if (std::chrono::steady_clock::now() - queued > options.queueTimeout) {
+            Response busy;
+            busy.status = 503;
+            busy.body = R"({"error":"server busy"})";
+            busy.headers.emplace_back("Retry-After", "1");
+            co_return busy;
+          }
+          co_return counted(work);
+        },
+        net::use_awaitable);
+  }
+
+  /// Runs `work`, counted in `runningCalls` while it runs.
+  template <class Work>
+  Response counted(Work& work) {
+    struct Running {
+      std::atomic<int>& calls;
+      explicit Running(std::atomic<int>& c) : calls(c) { ++calls; }
+      ~Running() { --calls; }
+    } running(runningCalls);
+    return work();
   }
 
   /// Waits for a message or the poll's deadline, whichever is first, without holding a thread.
@@ -227,7 +390,7 @@ struct HttpServer::Impl {
         std::lock_guard lock(mutex);
         waiters.erase(timer);
       }
-      response = api.poll(poll);
+      response = co_await runCall([&] { return api.poll(poll); });
     }
     response.longPoll.reset();
     co_return response;
@@ -249,6 +412,7 @@ struct HttpServer::Impl {
     beast::error_code ec;
     session->stream.socket().shutdown(tcp::socket::shutdown_both, ec);
     session->stream.socket().close(ec);
+    --(session->reserve ? reserveSessions : fullSessions);
     std::lock_guard lock(mutex);
     sessions.erase(session);
   }
@@ -257,14 +421,30 @@ struct HttpServer::Impl {
     beast::flat_buffer buffer;
     beast::error_code ec;
     const std::string client = s.stream.socket().remote_endpoint(ec).address().to_string();
-    for (;;) {
+    const auto headerTime = std::min<std::chrono::milliseconds>(
+        {options.headerTimeout, options.idleTimeout,
+         s.reserve ? kReserveHeaderTime : options.headerTimeout});
+    // The first header is due a header time after the connection opened.
+    auto headerDue = std::chrono::steady_clock::now() + headerTime;
+    for (bool first = true;; first = false) {
       s.busy = false;
       if (stopping) co_return;
       http::request_parser<http::string_body> parser;
       parser.header_limit(kHeaderLimit);
       // The limit of the request's path is set once its header is read.
       parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-      awaitClient(s);
+      if (!first && buffer.size() == 0) {
+        // A kept-alive connection may stay silent for the idle time; once the next request
+        // begins, its header is due a header time later.
+        awaitClient(s);
+        const std::size_t n = co_await s.stream.async_read_some(
+            buffer.prepare(4096), net::redirect_error(net::use_awaitable, ec));
+        s.waitingOnClient = false;
+        if (ec) co_return;  // closed, idle past its limit, or stopped
+        buffer.commit(n);
+        headerDue = std::chrono::steady_clock::now() + headerTime;
+      }
+      awaitClientUntil(s, headerDue);
       co_await http::async_read_header(s.stream, buffer, parser,
                                        net::redirect_error(net::use_awaitable, ec));
       s.waitingOnClient = false;
@@ -287,9 +467,24 @@ struct HttpServer::Impl {
       const std::string method(header.method_string());
       const std::string target(header.target());
       const std::string path = targetPath(target);
+      if (!knownFraming(header)) {
+        co_await refuse(s, http::status::bad_request, "unsupported transfer coding", method, path,
+                        start);
+        co_return;
+      }
+      if (header.version() >= 11 && header.find(http::field::host) == header.end()) {
+        co_await refuse(s, http::status::bad_request, "an HTTP/1.1 request needs a Host header",
+                        method, path, start);
+        co_return;
+      }
+      if (s.reserve && !api.isHealthCheck(method, target)) {
+        co_await refuse(s, http::status::service_unavailable, "server busy", method, path, start,
+                        "1");
+        co_return;
+      }
       const std::size_t limit = api.bodyLimit(target);
       if (parser.content_length() && *parser.content_length() > limit) {
-        co_await refuse(s, http::status::payload_too_large, "body too large", method, path, start);
+        co_await refuseTooLarge(s, method, target, path, start);
         co_return;
       }
       parser.body_limit(limit);
@@ -318,14 +513,14 @@ struct HttpServer::Impl {
       // A request without a body is complete with its header; reading on would only queue a
       // completion through the scheduler.
       if (!parser.is_done()) {
-        // The header's deadline (or the one of the 100 Continue) bounds the body too.
-        s.waitingOnClient = true;
+        // The body may take the idle time.
+        awaitClient(s);
         co_await http::async_read(s.stream, buffer, parser,
                                   net::redirect_error(net::use_awaitable, ec));
         s.waitingOnClient = false;
       }
       if (ec == http::error::body_limit) {
-        co_await refuse(s, http::status::payload_too_large, "body too large", method, path, start);
+        co_await refuseTooLarge(s, method, target, path, start);
         co_return;
       }
       if (ec) {
@@ -350,9 +545,14 @@ struct HttpServer::Impl {
       if (auto it = message.find("X-Description"); it != message.end())
         request.description = std::string(it->value());
       request.body = std::move(message.body());
-      const bool keepAlive = message.keep_alive();
+      const bool keepAlive = message.keep_alive() && !s.reserve;
 
-      Response response = api.handle(request);
+      // (Not a conditional expression: g++ 12 miscompiles a co_await inside one.)
+      Response response;
+      if (Api::isHealthCheck(method, target))
+        response = api.handle(request);
+      else
+        response = co_await runCall([&] { return api.handle(request); });
       if (response.longPoll) response = co_await longPoll(std::move(response));
 
       http::response<http::string_body> res{static_cast<http::status>(response.status), 11};
@@ -390,9 +590,12 @@ HttpServer::HttpServer(Api& api, HttpServerOptions options)
     throw std::runtime_error("cannot listen on " + i.options.host + ":" +
                              std::to_string(i.options.port) + ": " + ec.message());
   api.onMessage = [&i] { i.wakeWaiters(); };
+  i.messageWatch = api.watchMessages();
 }
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer() {
+  impl_->messageWatch.reset();
+}
 
 unsigned short HttpServer::port() const {
   beast::error_code ec;
@@ -432,6 +635,7 @@ void HttpServer::run() {
   for (int t = 1; t < i.options.threads; ++t) threads.emplace_back([&i] { i.ioc.run(); });
   i.ioc.run();
   for (auto& t : threads) t.join();
+  i.workers.join();
   {
     std::lock_guard lock(i.mutex);
     i.finished = true;

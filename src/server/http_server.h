@@ -15,9 +15,22 @@ class Api;
 struct HttpServerOptions {
   std::string host = "127.0.0.1";
   unsigned short port = 0;  ///< 0: any free port
-  int threads = 4;          ///< threads that run requests (storage calls block one of them)
+  /// Threads that move bytes and run the API's calls (all but one of them at most inside a
+  /// call at once), and as many worker threads that take the calls beyond.
+  int threads = 4;
+  /// A call that waits this long for a free thread is answered 503 with Retry-After.
+  std::chrono::milliseconds queueTimeout{5000};
   std::chrono::seconds idleTimeout{30};  ///< a connection idle or sending this long is closed
-  std::chrono::seconds stopGrace{15};    ///< longest wait for requests in flight at a stop
+  /// A request's header must be whole this long after the connection opened (or, on a
+  /// kept-alive connection, after its first byte arrived); else the connection is closed.
+  std::chrono::milliseconds headerTimeout{10000};
+  /// Open connections served in full; lowered at start to fit the descriptor limit.
+  int maxConnections = 4096;
+  /// Connections taken beyond the cap: each gets one answer, 200 for a health check and 503
+  /// with Retry-After for anything else, then is closed. Past these a connection gets the 503
+  /// at once without being read.
+  int reserveConnections = 64;
+  std::chrono::seconds stopGrace{15};           ///< longest wait for requests in flight at a stop
   std::function<void(const std::string&)> log;  ///< request lines; empty: none
   bool handleSignals = false;                   ///< stop on SIGTERM and SIGINT
   /// The one web page origin ("http://host:port") whose scripts may call the server (the

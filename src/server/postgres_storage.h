@@ -16,7 +16,7 @@ namespace mir::server {
 class PostgresStorage final : public Storage {
  public:
   /// Connects `connections` times to `url` (a libpq connection URI); throws StorageError.
-  PostgresStorage(const std::string& url, int connections);
+  PostgresStorage(const std::string& url, int connections, StorageOptions options = {});
   ~PostgresStorage() override;
   PostgresStorage(const PostgresStorage&) = delete;
   PostgresStorage& operator=(const PostgresStorage&) = delete;
@@ -47,13 +47,21 @@ class PostgresStorage final : public Storage {
                           std::int64_t now) override;
   std::vector<Message> messages(const std::string& playerId, std::int64_t after,
                                 int limit) override;
+  /// LISTENs on its own connection, so a message stored through any server on the database
+  /// wakes this one's long polls.
+  std::unique_ptr<Watch> watchMessages(std::function<void()> onMessage) override;
 
   class Connection;
 
  private:
   class Lease;
+  /// Runs `call` on a leased connection; once more on a new connection when the first broke
+  /// under it and the call is a read or did not reach a commit.
+  template <class R, class F>
+  R withRetry(bool readOnly, F&& call);
 
   std::string url_;
+  StorageOptions options_;
   std::mutex mutex_;
   std::condition_variable freed_;
   std::vector<std::unique_ptr<Connection>> all_;

@@ -1,12 +1,25 @@
 #include "server/rate_limiter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace mir::server {
 
 bool RateLimiter::allow(const std::string& key) {
   return allow(key, std::chrono::steady_clock::now());
+}
+
+void RateLimiter::startSmall(const std::string& key, std::chrono::steady_clock::time_point now) {
+  if (perSecond_ <= 0) return;
+  Shard& shard = shards_[std::hash<std::string>{}(key) % shards_.size()];
+  std::lock_guard lock(shard.mutex);
+  shard.buckets[key] = Bucket{std::min(burst_, std::max(1.0, perSecond_)), now};
+}
+
+int RateLimiter::secondsPerRequest() const {
+  if (perSecond_ <= 0) return 1;
+  return std::max(1, static_cast<int>(std::ceil(1 / perSecond_)));
 }
 
 bool RateLimiter::allow(const std::string& key, std::chrono::steady_clock::time_point now) {

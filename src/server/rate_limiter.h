@@ -20,6 +20,11 @@ class RateLimiter {
   [[nodiscard]] bool allow(const std::string& key);
   /// Same, at a given time (for tests).
   [[nodiscard]] bool allow(const std::string& key, std::chrono::steady_clock::time_point now);
+  /// Starts the key's bucket at `now` with one second's worth of requests (at least one)
+  /// instead of the whole burst; it refills from there at the rate.
+  void startSmall(const std::string& key, std::chrono::steady_clock::time_point now);
+  /// Whole seconds until an empty bucket holds a request again (at least 1).
+  [[nodiscard]] int secondsPerRequest() const;
 
  private:
   struct Bucket {

@@ -1,6 +1,8 @@
 #include "server/sqlite_storage.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <map>
 #include <string_view>
@@ -65,7 +67,7 @@ CREATE INDEX IF NOT EXISTS messages_by_player ON messages (player_id, id);
 /// One SQLite connection and its prepared statements, used by one thread at a time.
 class SqliteStorage::Connection {
  public:
-  explicit Connection(const std::filesystem::path& file) {
+  Connection(const std::filesystem::path& file, std::chrono::milliseconds busyTimeout) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -73,7 +75,7 @@ class SqliteStorage::Connection {
       db_ = nullptr;
       throw StorageError("cannot open " + file.string() + ": " + why);
     }
-    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout.count()));
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA foreign_keys=ON");
@@ -207,7 +209,8 @@ class SqliteStorage::Lease {
  public:
   explicit Lease(SqliteStorage& s) : s_(s) {
     std::unique_lock lock(s_.mutex_);
-    s_.freed_.wait(lock, [&] { return !s_.idle_.empty(); });
+    if (!s_.freed_.wait_for(lock, s_.options_.timeout, [&] { return !s_.idle_.empty(); }))
+      throw StorageBusy("sqlite: every connection stayed busy");
     c_ = s_.idle_.back();
     s_.idle_.pop_back();
   }
@@ -227,7 +230,13 @@ class SqliteStorage::Lease {
   Connection* c_ = nullptr;
 };
 
-SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections) {
+SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections,
+                             StorageOptions options)
+    : options_(options), file_(file) {
+  // The file holds saved games, reports and token hashes: only its owner may read it. SQLite
+  // gives its -wal and -shm files the mode of the database file.
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
   // SQLite's memory statistics take one process-wide mutex on every allocation, which the
   // request threads would queue on. Refused (harmlessly) once SQLite is already in use.
   static const int kNoMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -235,7 +244,7 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections)
   // The first connection creates the file and switches it to the write-ahead log before any
   // other opens it.
   for (int i = 0; i < std::max(1, connections); ++i) {
-    all_.push_back(std::make_unique<Connection>(file));
+    all_.push_back(std::make_unique<Connection>(file, options.timeout));
     idle_.push_back(all_.back().get());
   }
 }
@@ -244,6 +253,21 @@ SqliteStorage::~SqliteStorage() = default;
 
 void SqliteStorage::migrate() {
   Lease c(*this);
+  // A damaged file is refused at start rather than failing every call later. quick_check
+  // reads every page but skips the index cross-checks of a full integrity_check.
+  sqlite3_stmt* check = nullptr;
+  if (sqlite3_prepare_v2((*c).db(), "PRAGMA quick_check(1)", -1, &check, nullptr) != SQLITE_OK)
+    (*c).fail();
+  std::string verdict;
+  const int rc = sqlite3_step(check);
+  if (rc == SQLITE_ROW) {
+    const auto* text = sqlite3_column_text(check, 0);
+    verdict = text ? reinterpret_cast<const char*>(text) : "";
+  } else {
+    verdict = sqlite3_errmsg((*c).db());
+  }
+  sqlite3_finalize(check);
+  if (verdict != "ok") throw StorageError("sqlite: " + file_.string() + " is damaged: " + verdict);
   (*c).exec(kSchema);
 }
 

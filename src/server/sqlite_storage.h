@@ -15,7 +15,7 @@ namespace mir::server {
 class SqliteStorage final : public Storage {
  public:
   /// Opens (and creates) the file with `connections` connections; throws StorageError.
-  SqliteStorage(const std::filesystem::path& file, int connections);
+  SqliteStorage(const std::filesystem::path& file, int connections, StorageOptions options = {});
   ~SqliteStorage() override;
   SqliteStorage(const SqliteStorage&) = delete;
   SqliteStorage& operator=(const SqliteStorage&) = delete;
@@ -56,6 +56,8 @@ class SqliteStorage final : public Storage {
   /// SQLite has one writer at a time; writers queue here instead of polling the file lock
   /// with sleeps, which would add milliseconds to every contended write.
   std::mutex writeMutex_;
+  StorageOptions options_;
+  std::filesystem::path file_;
   std::mutex mutex_;
   std::condition_variable freed_;
   std::vector<std::unique_ptr<Connection>> all_;

@@ -3,7 +3,9 @@
 // Every call is one transaction; a call that returns has committed. Every value reaches the
 // database through bound parameters. Implementations are safe to call from many threads at once.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -18,6 +20,20 @@ namespace mir::server {
 class StorageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+/// The database did not answer within its time bound, or every connection stayed busy past
+/// it. The server answers 503 with Retry-After.
+class StorageBusy : public StorageError {
+ public:
+  using StorageError::StorageError;
+};
+
+/// Time bounds of the storage's calls.
+struct StorageOptions {
+  /// The longest wait for a free pooled connection, for a connection to the database, and for
+  /// one statement to be answered (PostgreSQL also cancels a statement running this long).
+  std::chrono::milliseconds timeout{5000};
 };
 
 /// One player's cloud saved-game slot.
@@ -130,10 +146,23 @@ class Storage {
   virtual std::vector<Message> messages(const std::string& playerId, std::int64_t after,
                                         int limit) = 0;
   virtual bool playerExists(const std::string& playerId) = 0;
+
+  /// Watches for messages stored by other processes on the same database, until the returned
+  /// handle is destroyed; `onMessage` runs on a thread of the watch. Null when the storage has
+  /// no such watch (a SQLite file has one server process, which wakes its own polls).
+  class Watch {
+   public:
+    virtual ~Watch() = default;
+  };
+  [[nodiscard]] virtual std::unique_ptr<Watch> watchMessages(std::function<void()> onMessage) {
+    (void)onMessage;
+    return nullptr;
+  }
 };
 
 /// Opens the storage a `--db` value names: "sqlite:PATH" or "postgresql://..." (also
 /// "postgres://..."). Throws StorageError with a one-line reason.
-std::unique_ptr<Storage> openStorage(const std::string& url, int connections);
+std::unique_ptr<Storage> openStorage(const std::string& url, int connections,
+                                     StorageOptions options = {});
 
 }  // namespace mir::server

@@ -1,13 +1,18 @@
-// The data folder, addresses handed to the system, and local time text.
+// The data folder and its owner-only files, addresses handed to the system, and local time
+// text.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
+#include <utility>
 
 #include "platform/engine/files.h"
 
@@ -68,6 +73,75 @@ TEST(Files, ReadFileTakesOnlyRegularFilesWithinTheCap) {
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
   std::filesystem::remove_all(folder);
+}
+
+unsigned modeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<unsigned>(info.st_mode & 07777) : 0u;
+}
+
+// What the data folder holds is nobody else's: new folders are 0700, files 0600, whatever the
+// umask lets through; a file an older version left readable by others loses that on its next
+// write; other output files keep their mode.
+TEST(Files, TheDataFolderAndItsFilesAreOwnerOnly) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("mirendal-owner-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  std::filesystem::permissions(root, std::filesystem::perms(0755));
+  const mode_t oldMask = ::umask(022);
+
+  std::error_code ec;
+  const std::filesystem::path data = root / "share" / "mirendal";
+  ASSERT_TRUE(mir::makeOwnerOnlyFolders(data / "replays", ec)) << ec.message();
+  EXPECT_EQ(modeOf(root), 0755u) << "a folder that was there keeps its mode";
+  for (const auto& made : {root / "share", data, data / "replays"})
+    EXPECT_EQ(modeOf(made), 0700u) << made;
+  EXPECT_TRUE(mir::makeOwnerOnlyFolders(data, ec)) << "a folder made before is fine";
+  std::ofstream(root / "plain") << "x";
+  EXPECT_FALSE(mir::makeOwnerOnlyFolders(root / "plain" / "below", ec));
+
+  // New files, and one an older version made 0644, appended to.
+  std::ofstream(data / "old.jsonl") << "{\"a\":1}\n";
+  std::filesystem::permissions(data / "old.jsonl", std::filesystem::perms(0644));
+  for (const auto& [name, append] : {std::pair{"new.log", false}, std::pair{"old.jsonl", true}}) {
+    SCOPED_TRACE(name);
+    std::FILE* f = mir::openOwnerOnlyFile(data / name, append);
+    ASSERT_NE(f, nullptr) << std::strerror(errno);
+    std::fputs("{\"b\":2}\n", f);
+    EXPECT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(modeOf(data / name), 0600u);
+  }
+  std::string text;
+  ASSERT_TRUE(mir::readFile(data / "old.jsonl", text));
+  EXPECT_EQ(text, "{\"a\":1}\n{\"b\":2}\n");
+
+  // A pipe nobody reads fails at once instead of blocking the game.
+  ASSERT_EQ(::mkfifo((data / "pipe").c_str(), 0600), 0);
+  errno = 0;
+  EXPECT_EQ(mir::openOwnerOnlyFile(data / "pipe", false), nullptr);
+  EXPECT_EQ(errno, ENXIO);
+
+  // Whole-file writes: owner-only in the data folder, the mode that was there elsewhere.
+  std::string error;
+  std::ofstream(root / "shot.png") << "old";
+  std::filesystem::permissions(root / "shot.png", std::filesystem::perms(0640));
+  std::ofstream(data / "window.json") << "{}";
+  std::filesystem::permissions(data / "window.json", std::filesystem::perms(0644));
+  ASSERT_TRUE(mir::writeOutputFile(root / "shot.png", "new", error)) << error;
+  ASSERT_TRUE(mir::writeOutputFile(root / "new.png", "new", error)) << error;
+  ASSERT_TRUE(mir::writeOutputFile(data / "window.json", "{}", error, mir::FileAccess::OwnerOnly))
+      << error;
+  ASSERT_TRUE(mir::writeOutputFile(data / "replays" / "last.replay", "r", error,
+                                   mir::FileAccess::OwnerOnly))
+      << error;
+  EXPECT_EQ(modeOf(root / "shot.png"), 0640u);
+  EXPECT_EQ(modeOf(root / "new.png"), 0644u);
+  EXPECT_EQ(modeOf(data / "window.json"), 0600u);
+  EXPECT_EQ(modeOf(data / "replays" / "last.replay"), 0600u);
+
+  ::umask(oldMask);
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

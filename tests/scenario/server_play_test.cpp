@@ -4,11 +4,13 @@
 // report from the menu reaches it with or without the last attempt's replay.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -95,16 +97,17 @@ class ServerPlay : public ::testing::Test {
     if (!folder.empty()) fs::remove_all(folder, ec);
   }
 
-  /// One headless attempt at level 1 with the winning script; its summary.
-  json playLevelOne() {
+  /// One headless attempt at level 1 with the winning script in `data`; its summary.
+  json playLevelOne(const fs::path& data) {
     const auto [code, out] =
         runToEnd({mirendalBinary(), "play", "--headless", "--services", serve->url(), "--level",
-                  "1", "--seconds", "14", "--seed", "11", "--json", "--data-dir",
-                  (folder / "data").string(), "--inputs", (folder / "win_level_1.txt").string()},
+                  "1", "--seconds", "14", "--seed", "11", "--json", "--data-dir", data.string(),
+                  "--inputs", (folder / "win_level_1.txt").string()},
                  std::chrono::seconds(120));
     EXPECT_EQ(code, 0) << out;
     return json::parse(out, nullptr, false);
   }
+  json playLevelOne() { return playLevelOne(folder / "data"); }
 
   [[nodiscard]] json adminGet(const std::string& path) const {
     const auto reply = http->request("GET", path, {{"Authorization", "Bearer " + admin()}});
@@ -166,6 +169,37 @@ TEST_F(ServerPlay, HeadlessRunsLeaveTheirEventsSavedGameAndAchievementsOnTheServ
                                      "--admin-token-file", (folder / "admin").string()});
   ASSERT_EQ(code, 0) << out;
   EXPECT_TRUE(std::regex_search(out, std::regex(R"(\nL1 +5 +0 +5 +0 )"))) << out;
+}
+
+// A run makes its data folder (and the folders above it that are missing) owner-only, and
+// every file it keeps there: the save, the account's token, the analytics queue, the log, the
+// lock and the last attempt's replay (the push position, kept once a message came, is the push
+// client's test).
+TEST_F(ServerPlay, TheDataFolderAndEverythingInItAreOwnerOnly) {
+  const mode_t oldMask = ::umask(022);  // the usual one, which leaves files readable by all
+  const fs::path share = folder / "home" / "share";
+  const fs::path data = share / "mirendal";
+  const json summary = playLevelOne(data);
+  ::umask(oldMask);
+  ASSERT_EQ(summary.value("state", ""), "won") << summary.dump();
+
+  const auto mode = [](const fs::path& p) {
+    struct stat info {};
+    return ::lstat(p.c_str(), &info) == 0 ? static_cast<unsigned>(info.st_mode & 07777) : 0u;
+  };
+  EXPECT_EQ(mode(folder / "home"), 0700u);
+  EXPECT_EQ(mode(share), 0700u);
+  EXPECT_EQ(mode(data), 0700u);
+  std::set<std::string> seen;
+  for (const auto& entry : fs::recursive_directory_iterator(data)) {
+    const std::string name = fs::relative(entry.path(), data).string();
+    seen.insert(name);
+    EXPECT_EQ(mode(entry.path()), entry.is_directory() ? 0700u : 0600u) << name;
+  }
+  for (const char* kept :
+       {"playerData.data", "server_account.json", "analytics_queue.jsonl", "mirendal.log",
+        "mirendal.lock", "replays", "replays/last_attempt.replay"})
+    EXPECT_EQ(seen.count(kept), 1u) << kept << " was not kept";
 }
 
 TEST_F(ServerPlay, AReportFromTheMenuReachesTheServerWithTheReplayThePlayerAttached) {

@@ -121,6 +121,54 @@ TEST(VideoScenario, ASkippedVideoGrantsNothingAndTheCountdownGoesOn) {
   ASSERT_TRUE(run.until([&] { return run.state() == "lost"; }, 7.0));
 }
 
+// The advert-failed panel answers a revive that could not show a video, and nothing else: a
+// video that plays leaves it shut behind the sponsor screen and after it closes, however it
+// ended; with no video to show it opens over the revive offer and its OK shuts it.
+TEST(VideoScenario, TheAdvertFailedPanelOpensOnlyWhenNoVideoCouldBeShown) {
+  enum class Video { WatchedToItsEnd, Skipped, NoneToShow };
+  for (const Video video : {Video::WatchedToItsEnd, Video::Skipped, Video::NoneToShow}) {
+    SCOPED_TRACE(static_cast<int>(video));
+    GameRun run;
+    mir::LocalAds& ads = videosOf(run, 2.0);
+    if (video == Video::NoneToShow) {
+      mir::LocalAdsSetting setting = ads.setting();
+      setting.fillRate = 0.0;
+      ads.setSetting(setting);
+    }
+    dieWithNothingToPay(run);
+    EXPECT_FALSE(run.shown("AdFailedPanel"));
+
+    ASSERT_TRUE(run.click("VideoReviveButton"));
+    if (video == Video::NoneToShow) {
+      EXPECT_FALSE(run.shown(content::SponsorScreen::kName));
+      EXPECT_EQ(ads.showCalls(), 0);
+      EXPECT_TRUE(run.shown("AdFailedPanel"));
+      ASSERT_TRUE(run.click("CloseAdFailedButton"));
+      EXPECT_FALSE(run.shown("AdFailedPanel"));
+      EXPECT_EQ(run.state(), "revive offer");
+      continue;
+    }
+    ASSERT_TRUE(run.shown(content::SponsorScreen::kName));
+    EXPECT_FALSE(run.shown("AdFailedPanel"));  // nothing waits behind the video
+    if (video == Video::Skipped) {
+      run.seconds(0.5);
+      ASSERT_TRUE(run.click(content::SponsorScreen::kSkipButton));
+    } else {
+      ASSERT_TRUE(run.until([&] { return !run.shown(content::SponsorScreen::kName); }, 3.0));
+    }
+    run.seconds(0.2);
+    EXPECT_FALSE(run.shown("AdFailedPanel"));
+    EXPECT_EQ(run.state(), video == Video::Skipped ? "revive offer" : "playing");
+    if (video == Video::Skipped) {
+      // The offer stands uncovered: the player can ask again, and the next video plays.
+      ASSERT_TRUE(run.click("VideoReviveButton"));
+      EXPECT_TRUE(run.shown(content::SponsorScreen::kName));
+      EXPECT_EQ(ads.showCalls(), 2);
+      EXPECT_FALSE(run.shown("AdFailedPanel"));
+    }
+  }
+}
+
 TEST(VideoScenario, TheGrassMapOpensThroughItsVideo) {
   GameRun run;
   videosOf(run, 2.0);

@@ -167,6 +167,37 @@ TEST_P(ServerApi, SavedGameBadInputAndLimits) {
   EXPECT_EQ(r.header("ETag"), "\"1\"");
 }
 
+// What one database could not store the same way (bytes that are not UTF-8 in a text, a NUL
+// inside one) is refused on both, and what they can is returned byte for byte.
+TEST_P(ServerApi, TextsAreStoredAsSentOrRefusedOnEveryDatabase) {
+  const Player p = newPlayer();
+  Headers h = bearer(p.token);
+  h.emplace_back("X-Played-Seconds", "1");
+  const std::string good = "Sauvegard\xC3\xA9 \xE2\x9C\x93";
+  Headers withGood = h;
+  withGood.emplace_back("X-Description", good);
+  ASSERT_EQ(call("PUT", "/v1/players/" + p.id + "/saved-game", withGood, "g").status, 200);
+  EXPECT_EQ(
+      call("GET", "/v1/players/" + p.id + "/saved-game", bearer(p.token)).header("X-Description"),
+      good);
+  for (const std::string bad : {"\xFF\xFE", "caf\xE9", "\xC3"}) {
+    Headers withBad = h;
+    withBad.emplace_back("X-Description", bad);
+    EXPECT_EQ(call("PUT", "/v1/players/" + p.id + "/saved-game", withBad, "g").status, 400);
+  }
+  const auto nul =
+      call("POST", "/v1/events", bearer(p.token),
+           R"([{"name":"Level_start","params":{"Level_Name":"ZZ\u0000secret"},"at":1}])");
+  EXPECT_EQ(nul.status, 400) << nul.body;
+  EXPECT_EQ(call("POST", "/v1/events", bearer(p.token),
+                 R"([{"name":"Level_start","params":{"Level_Name":"Z\u00e9"},"at":1}])")
+                .status,
+            200);
+  const auto stats = json::parse(call("GET", "/v1/stats/levels", bearer(kAdminToken)).body);
+  ASSERT_EQ(stats.at("levels").size(), 1u) << stats;
+  EXPECT_EQ(stats["levels"][0]["level"], "Z\xC3\xA9");
+}
+
 TEST_P(ServerApi, OnlyTheOwnersTokenReachesPlayerData) {
   const Player owner = newPlayer();
   const Player other = newPlayer();
@@ -573,9 +604,13 @@ INSTANTIATE_TEST_SUITE_P(Backends, ServerApi, testing::Values("sqlite", "postgre
 
 TEST(ServerLimits, EachTokenHasItsOwnRateLimit) {
   TestDatabase db("sqlite");
+  // The limits count time on a clock the test moves.
+  auto clock = std::make_shared<std::atomic<std::int64_t>>(0);
+  const auto origin = std::chrono::steady_clock::now();
   mir::server::ApiLimits limits;
-  limits.requestsPerSecond = 0.001;  // no refill within the test
+  limits.requestsPerSecond = 1;
   limits.burst = 4;
+  limits.clock = [clock, origin] { return origin + std::chrono::seconds(clock->load()); };
   Harness server(db.url(), limits);
   auto http = server.client();
   // Creating the two players takes two of the address's four requests.
@@ -584,7 +619,11 @@ TEST(ServerLimits, EachTokenHasItsOwnRateLimit) {
     const auto j = json::parse(http->request("POST", "/v1/players").body);
     p = {j.at("player_id"), j.at("token")};
   }
+  // A new token starts without the burst: one second's worth of requests.
   const std::string path = "/v1/players/" + players[0].id + "/achievements";
+  EXPECT_EQ(http->request("GET", path, bearer(players[0].token)).status, 200);
+  EXPECT_EQ(http->request("GET", path, bearer(players[0].token)).status, 429);
+  *clock += 60;  // every bucket is full again
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(http->request("GET", path, bearer(players[0].token)).status, 200) << i;
   const auto limited = http->request("GET", path, bearer(players[0].token));
@@ -595,8 +634,7 @@ TEST(ServerLimits, EachTokenHasItsOwnRateLimit) {
                 .status,
             200);
   // The address's own bucket (calls without a token, or with unknown ones) is used up too.
-  EXPECT_EQ(http->request("GET", "/v1/health").status, 200);
-  EXPECT_EQ(http->request("GET", "/v1/health").status, 200);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(http->request("GET", "/v1/health").status, 200) << i;
   EXPECT_EQ(http->request("GET", "/v1/health").status, 429);
   EXPECT_EQ(http->request("GET", path, bearer(std::string(64, 'f'))).status, 429);
 }

@@ -42,7 +42,8 @@ std::string health(const std::string& origin) {
 
 TEST(ServerCors, TheAllowedPageMayCallAndNoOtherMay) {
   TestDatabase db("sqlite");
-  Harness server(db.url(), Harness::noRateLimit(), kAdminToken, std::chrono::seconds(30), kPage);
+  Harness server(db.url(), Harness::noRateLimit(), kAdminToken, std::chrono::seconds(30),
+                 [](mir::server::HttpServerOptions& o) { o.allowOrigin = kPage; });
   const std::string allowed = "Access-Control-Allow-Origin: " + std::string(kPage) + "\r\n";
 
   const std::string pre = exchange(server.port(), preflight(kPage));

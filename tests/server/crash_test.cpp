@@ -43,7 +43,8 @@ TEST_P(CrashTest, KilledMidStreamKeepsEveryAcknowledgedWrite) {
   constexpr int kWriters = 4;
   std::vector<Slot> slots(kSlots);
   {
-    ServeProcess serve(db.url(), adminFile, {"--quiet", "--rate-limit", "0"});
+    ServeProcess serve(db.url(), adminFile,
+                       {"--quiet", "--rate-limit", "0", "--player-limit", "0"});
     ASSERT_NE(serve.port(), 0) << serve.process().output();
     mir::server::HttpClient http("127.0.0.1", serve.port());
     for (auto& s : slots) {

@@ -36,8 +36,10 @@ class ServeCommand : public testing::Test {
 TEST_F(ServeCommand, HelpListsEveryOption) {
   const auto [code, out] = runToEnd({mirendalBinary(), "serve", "--help"});
   EXPECT_EQ(code, 0);
-  for (const char* option : {"--db", "sqlite:PATH", "postgresql://", "--listen",
-                             "--admin-token-file", "--threads", "--rate-limit", "--rate-burst"})
+  for (const char* option :
+       {"--db", "sqlite:PATH", "postgresql://", "--listen", "--admin-token-file", "--threads",
+        "--rate-limit", "--rate-burst", "--max-connections", "--db-timeout", "--player-limit",
+        "--player-limit-total"})
     EXPECT_NE(out.find(option), std::string::npos) << option;
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,15 +107,21 @@ class Harness {
   Harness(const std::string& url, mir::server::ApiLimits limits = noRateLimit(),
           std::string adminToken = kAdminToken,
           std::chrono::seconds idleTimeout = std::chrono::seconds(30),
-          std::string allowOrigin = "")
-      : storage_(mir::server::openStorage(url, 4)) {
+          const std::function<void(mir::server::HttpServerOptions&)>& configure = {})
+      : Harness(mir::server::openStorage(url, 4), limits, adminToken, idleTimeout, configure) {}
+  /// A server on a storage of the test's own.
+  Harness(std::unique_ptr<mir::server::Storage> storage, mir::server::ApiLimits limits,
+          std::string adminToken = kAdminToken,
+          std::chrono::seconds idleTimeout = std::chrono::seconds(30),
+          const std::function<void(mir::server::HttpServerOptions&)>& configure = {})
+      : storage_(std::move(storage)) {
     storage_->migrate();
     api_ = std::make_unique<mir::server::Api>(
         *storage_, adminToken.empty() ? "" : mir::server::tokenHash(adminToken), limits);
     mir::server::HttpServerOptions options;
     options.threads = 4;
     options.idleTimeout = idleTimeout;
-    options.allowOrigin = std::move(allowOrigin);
+    if (configure) configure(options);
     http_ = std::make_unique<mir::server::HttpServer>(*api_, options);
     thread_ = std::thread([this] { http_->run(); });
   }

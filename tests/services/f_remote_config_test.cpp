@@ -74,8 +74,9 @@ TEST_P(RemoteConfigTest, TheFirstStartRegistersTheDefaultsFetchesAndAppliesTheVa
           "Strted Initializing Remote config", "Initialized Remote config", "calling fetch",
           "called fetch", "fetching data", "remote config start", "in fetch complete",
           "Fetch completed successfully!", "Remote data loaded and ready (last fetch time {0}).",
+          "Remote config value -3 of reward_coin is out of range; kept 250",
           "Applied fetched Remote config Data"}));
-  EXPECT_EQ(r.rewardCoinsValue, -3);
+  EXPECT_EQ(r.rewardCoinsValue, 250);  // Refused: a reward cannot be negative.
   EXPECT_EQ(heroine(r, "isisx")->health, 250.0f);
   EXPECT_EQ(heroine(r, "isisx")->damage, isisxDamage);  // Never written.
   EXPECT_EQ(heroine(r, "isisz")->health, 730.0f);       // Not supplied: the default.
@@ -180,6 +181,43 @@ TEST_P(RemoteConfigTest, ValuesReachTheRecordOnlyOnTheMainThreadBetweenFrames) {
   }
   world.frame();  // ... and is applied when the frame drains the main-thread queue.
   EXPECT_EQ(heroine(world.record(), "isisy")->price, 5);
+}
+
+// A fetch that completes after its scene was left (a run started at a level, past the menu)
+// still applies its values.
+TEST_P(RemoteConfigTest, AFetchAnsweredAfterItsSceneWasLeftStillApplies) {
+  world.remoteConfig->setServerValues({{"isisy_price", 5}});
+  mir::Object& holder = world.engine->createObject("fRemoteConfig");
+  holder.add<fRemoteConfig>();
+  world.frame();
+  world.engine->remove(holder);
+  world.frame();
+  world.settleWithFrames();
+  EXPECT_EQ(heroine(world.record(), "isisy")->price, 5);
+  EXPECT_TRUE(saveData::Instance->FetchedRemoteConfigVaues);
+}
+
+// Values the game cannot use are refused one by one; the others still apply.
+TEST_P(RemoteConfigTest, ValuesOutOfRangeKeepTheCurrentOnes) {
+  PlayerData& r = world.record();
+  world.remoteConfig->setServerValues({{"isisy_price", -5},
+                                       {"isisz_health", 0},
+                                       {"isisx_health", -40},
+                                       {"w2y_damage", -1},
+                                       {"w3x_price", 5000000},
+                                       {"reward_coin", 2000000},
+                                       {"w2x_price", 0},
+                                       {"isisz_price", 1234}});
+  startComponent();
+  EXPECT_EQ(heroine(r, "isisy")->price, 900);
+  EXPECT_EQ(heroine(r, "isisz")->health, 730.0f);
+  EXPECT_EQ(heroine(r, "isisx")->health, 180.0f);
+  EXPECT_EQ(weapon(r, "w2y")->damage, 11.0f);
+  EXPECT_EQ(weapon(r, "w3x")->price, 320);
+  EXPECT_EQ(r.rewardCoinsValue, 250);
+  EXPECT_EQ(weapon(r, "w2x")->price, 0);
+  EXPECT_EQ(heroine(r, "isisz")->price, 1234);
+  EXPECT_EQ(world.logged("Remote config value -5 of isisy_price is out of range; kept 900"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, RemoteConfigTest, allPolicies(), policyParamName);

@@ -350,6 +350,32 @@ TEST_P(GameServicesTest, SignOutWritesFirstThenSignsBothClientsOut) {
   EXPECT_TRUE(idle());
 }
 
+// The quit's cloud write after a sign-out meets an authentication error; it must not sign the
+// player in again behind their back. Their own sign-in still works.
+TEST_P(GameServicesTest, ASignOutLastsUntilThePlayerSignsIn) {
+  world.games->signInNow();
+  gServicesController& controller = addController();
+  start();
+  world.settle();
+  controller.signoutVantry();
+  world.settle();
+  const int asked = world.games->interactiveSignIns();
+  gServices::Instance->writeData();  // as at quitting
+  world.settle();
+  EXPECT_EQ(world.logged("Auth Error retry Signin (saving to cloud) "), 1u);
+  EXPECT_EQ(world.logged("signed out: no sign-in until the player asks"), 1u);
+  EXPECT_EQ(world.games->interactiveSignIns(), asked);
+  EXPECT_FALSE(world.games->localUserSignedIn());
+  EXPECT_TRUE(world.games->signedOutByPlayer());
+  EXPECT_TRUE(idle());
+
+  controller.signInVantry();
+  world.settle();
+  EXPECT_EQ(world.games->interactiveSignIns(), asked + 1);
+  EXPECT_TRUE(world.games->localUserSignedIn());
+  EXPECT_FALSE(world.games->signedOutByPlayer());
+}
+
 TEST_P(GameServicesTest, TheLinkingOfTheAuthenticationClient) {
   struct Case {
     const char* name;

@@ -62,10 +62,12 @@ TEST_P(MessagingTest, ADataLinkIsOpenedOnTheMainThreadOnlyWhenItIsAWebAddress) {
   struct Case {
     std::string link;
     bool opens;
+    std::string handedOn = {};  // empty: the link as sent
   };
   const Case cases[] = {
       {"https://mirendal.example/news?id=3", true},
-      {"HTTP://mirendal.example", true},
+      {"HTTP://mirendal.example", true, "http://mirendal.example"},
+      {"HtTpS://Mirendal.example/A?B=C", true, "https://Mirendal.example/A?B=C"},
       {"file:///etc/passwd", false},
       {"javascript:alert(1)", false},
       {"mirendal://share", false},
@@ -85,7 +87,8 @@ TEST_P(MessagingTest, ADataLinkIsOpenedOnTheMainThreadOnlyWhenItIsAWebAddress) {
     m.data = {{"link", c.link}, {"other", "x"}};
     world.push->send(m);
     world.settle();
-    EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.link} : std::vector<std::string>{});
+    const std::string handedOn = c.handedOn.empty() ? c.link : c.handedOn;
+    EXPECT_EQ(opened, c.opens ? std::vector<std::string>{handedOn} : std::vector<std::string>{});
     EXPECT_TRUE(world.loggedInOrder(
         {"Received a new message", "from: sender", "data:", "from: " + c.link}));
     EXPECT_EQ(world.logged("link not opened: not an http or https address"), !c.opens);
@@ -163,17 +166,31 @@ TEST_P(MessagingTest, ARemovedComponentHearsNothingMore) {
   EXPECT_FALSE(world.logged("Received a new message"));
 }
 
+TEST_P(MessagingTest, ALinkTheSystemCannotOpenIsLoggedAsNotOpened) {
+  cloudMessaging& messaging = addMessaging();
+  messaging.openURL = [](const std::string&) { return false; };
+  mir::PushMessage m;
+  m.data = {{"link", "https://mirendal.example"}};
+  world.push->send(m);
+  world.settle();
+  EXPECT_EQ(world.logged("link not opened: the system could not open it"), 1u);
+}
+
 TEST_P(MessagingTest, ADeepLinkIsLoggedAndChangesNothing) {
   world.links->receive("mirendal://share?from=friend");  // the link that started the game
   world.record().TotalCoins = 17;
   world.engine->createObject("fDynamicLinks").add<fDynamicLinks>();
   world.frame();
   world.links->receive("https://mirendal.example/link/share");
+  world.links->receive("https://mirendal.example/signin#code=ONE-TIME-CODE");
   world.settle();
   EXPECT_TRUE(world.loggedInOrder({"Initialized Dynamic Links", "dynamic links start"}));
-  EXPECT_TRUE(
-      world.loggedInOrder({"Received a dynamic link: mirendal://share?from=friend",
-                           "Received a dynamic link: https://mirendal.example/link/share"}));
+  // Without query or fragment: they may hold a one-time code.
+  EXPECT_TRUE(world.loggedInOrder({"Received a dynamic link: mirendal://share",
+                                   "Received a dynamic link: https://mirendal.example/link/share",
+                                   "Received a dynamic link: https://mirendal.example/signin"}));
+  for (const auto& line : world.lines())
+    EXPECT_EQ(line.find("ONE-TIME-CODE"), std::string::npos) << line;
   EXPECT_EQ(world.record().TotalCoins, 17);
   EXPECT_EQ(world.engine->activeSceneName(), "");
 }

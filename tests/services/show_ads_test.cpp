@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +183,26 @@ TEST_P(ShowAdsTest, WithoutALoadedVideoOnlyTheReviveOpensTheAdvertFailedScreen) 
   EXPECT_EQ(w->record().totalWatchedRewardAds, 0);
 }
 
+TEST_P(ShowAdsTest, AReviveVideoThatPlaysLeavesTheAdvertFailedScreenShut) {
+  for (const bool watched : {true, false}) {
+    SCOPED_TRACE(watched ? "watched to its end" : "closed early");
+    fresh();
+    start();
+    const VideoLevel& level = openLevel();
+    journal->clear();
+
+    // The shown video took the one loaded: none is left, and none is missing.
+    ads().showRewardAd(5);
+    EXPECT_TRUE(w->ads->showing());
+    EXPECT_FALSE(w->ads->rewardedVideo()->isLoaded());
+    EXPECT_EQ(*journal, (std::vector<std::string>{"ui.closeadFailed", "Reward_Ad_Start",
+                                                  "Reward_Ad_Ordered"}));
+    finish(watched);
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "ui.adFailed"), 0);
+    EXPECT_EQ(level.revives, watched ? 1 : 0);
+  }
+}
+
 TEST_P(ShowAdsTest, AFailedLoadIsLoggedAndRequestedAgainUntilOneVideoIsReady) {
   struct Case {
     const char* name;
@@ -222,6 +243,32 @@ TEST_P(ShowAdsTest, AFailedLoadIsLoggedAndRequestedAgainUntilOneVideoIsReady) {
     EXPECT_TRUE(ads().RewardAdRequested);
     EXPECT_EQ(*journal, (std::vector<std::string>{"Reward_Ad_Request", "Reward_Ad_Request"}));
   }
+}
+
+// A network that never has a video is asked again at once, then after 1, 2, 4, ... seconds,
+// not every frame.
+TEST_P(ShowAdsTest, LoadsThatKeepFailingAreRequestedWithAGrowingDelay) {
+  mir::LocalAdsSetting noFill;
+  noFill.fillRate = 0.0;
+  w->ads->setSetting(noFill);
+  start();
+  const auto run = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      w->frame();
+      w->idle();
+    }
+    w->settle();
+  };
+  run(120);  // 2 s: the first load, the retry at once, one after 1 s
+  EXPECT_EQ(w->ads->loadCalls(), 3);
+  run(120);  // 4 s: one more after 2 s more
+  EXPECT_EQ(w->ads->loadCalls(), 4);
+  EXPECT_EQ(w->engine->mainQueue().pending(), 0u);
+  // Once videos come again, the next try loads one.
+  w->ads->setSetting({});
+  run(300);
+  EXPECT_EQ(w->ads->loadCalls(), 5);
+  EXPECT_TRUE(w->ads->rewardedVideo()->isLoaded());
 }
 
 TEST_P(ShowAdsTest, AVideoThatEndsAfterItsLevelWasLeftGrantsOnlyWhatNeedsNoLevel) {

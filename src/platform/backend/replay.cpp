@@ -354,8 +354,9 @@ bool readReplayFile(const std::filesystem::path& file, Replay& out, std::string&
   return true;
 }
 
-bool writeReplayFile(const std::filesystem::path& file, const Replay& replay, std::string& error) {
-  return writeOutputFile(file, encodeReplay(replay), error);
+bool writeReplayFile(const std::filesystem::path& file, const Replay& replay, std::string& error,
+                     FileAccess access) {
+  return writeOutputFile(file, encodeReplay(replay), error, access);
 }
 
 std::filesystem::path lastAttemptReplayPath(const std::filesystem::path& dataFolder) {

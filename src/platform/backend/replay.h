@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/backend/input.h"
+#include "platform/engine/files.h"
 #include "platform/engine/math.h"
 
 namespace mir {
@@ -99,8 +100,10 @@ bool checkReplayVersion(const Replay& replay, std::string& error);
 
 /// Reads a replay file (regular files up to kMaxReplayBytes); false with `error` naming it.
 bool readReplayFile(const std::filesystem::path& file, Replay& out, std::string& error);
-/// Writes `replay` to `file`, replacing it atomically; false with `error` naming it.
-bool writeReplayFile(const std::filesystem::path& file, const Replay& replay, std::string& error);
+/// Writes `replay` to `file`, replacing it atomically (with the mode `access` gives it); false
+/// with `error` naming it.
+bool writeReplayFile(const std::filesystem::path& file, const Replay& replay, std::string& error,
+                     FileAccess access = FileAccess::Kept);
 
 /// Where the game keeps the replay of the last attempt in a data folder.
 [[nodiscard]] std::filesystem::path lastAttemptReplayPath(const std::filesystem::path& dataFolder);

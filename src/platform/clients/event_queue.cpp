@@ -1,12 +1,30 @@
 #include "platform/clients/event_queue.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
+#include <span>
 #include <system_error>
 
 #include "platform/engine/files.h"
 
 namespace mir {
+
+namespace {
+
+// Writes each record on a line of its own to `file`, an owner-only file (the records carry the
+// player's id); `append` adds them to its end. False when a write fails.
+template <class Records>
+bool writeLines(const std::filesystem::path& file, const Records& records, bool append) {
+  std::FILE* out = openOwnerOnlyFile(file, append);
+  if (out == nullptr) return false;
+  bool ok = true;
+  for (const std::string& record : records)
+    ok = ok && std::fwrite(record.data(), 1, record.size(), out) == record.size() &&
+         std::fputc('\n', out) != EOF;
+  return std::fclose(out) == 0 && ok;
+}
+
+}  // namespace
 
 EventQueue::EventQueue(std::filesystem::path file, std::size_t capacity)
     : file_(std::move(file)), capacity_(std::max<std::size_t>(capacity, 1)) {
@@ -109,11 +127,8 @@ std::uint64_t EventQueue::dropped() const {
 
 bool EventQueue::appendLocked(const std::string& record) {
   std::error_code ec;
-  if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-  std::ofstream out(file_, std::ios::binary | std::ios::app);
-  out << record << '\n';
-  out.flush();
-  if (!out) {
+  if (file_.has_parent_path()) makeOwnerOnlyFolders(file_.parent_path(), ec);
+  if (!writeLines(file_, std::span<const std::string>(&record, 1), true)) {
     dirty_ = true;
     return false;
   }
@@ -122,17 +137,13 @@ bool EventQueue::appendLocked(const std::string& record) {
 
 bool EventQueue::rewriteLocked() {
   std::error_code ec;
-  if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+  if (file_.has_parent_path()) makeOwnerOnlyFolders(file_.parent_path(), ec);
   std::filesystem::path temporary = file_;
   temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    for (const std::string& record : records_) out << record << '\n';
-    out.flush();
-    if (!out) {
-      dirty_ = true;
-      return false;
-    }
+  if (!writeLines(temporary, records_, false)) {
+    std::filesystem::remove(temporary, ec);
+    dirty_ = true;
+    return false;
   }
   std::filesystem::rename(temporary, file_, ec);
   if (ec) {

@@ -97,6 +97,9 @@ class GameServicesClient {
   [[nodiscard]] virtual std::string serverAuthCode() const = 0;
   /// Signs the account out. Requests already under way keep the session they were made with.
   virtual void signOut() = 0;
+  /// True when the player signed out and has not signed in interactively since (across runs
+  /// where the client remembers it): the game must not sign them in again on its own.
+  [[nodiscard]] virtual bool signedOutByPlayer() const { return false; }
 
   /// Opens the slot `filename`, resolving a conflict between versions by `resolution`.
   virtual void openWithAutomaticConflictResolution(const std::string& filename,

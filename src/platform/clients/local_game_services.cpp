@@ -162,6 +162,7 @@ void LocalGameServices::authenticate(bool silent, SignInCallback callback) {
     answer = silent ? silentSignIn_ : interactiveSignIn_;
     success = succeeds(answer);
     if (success) signedIn_ = true;
+    if (success && !silent) signedOutByPlayer_ = false;
   }
   deliver(answer, [callback = std::move(callback), success] {
     if (callback) callback(success);
@@ -182,6 +183,12 @@ void LocalGameServices::signOut() {
   std::lock_guard lock(mutex_);
   ++signOuts_;
   signedIn_ = false;
+  signedOutByPlayer_ = true;
+}
+
+bool LocalGameServices::signedOutByPlayer() const {
+  std::lock_guard lock(mutex_);
+  return signedOutByPlayer_;
 }
 
 void LocalGameServices::openWithAutomaticConflictResolution(const std::string& filename,

@@ -93,6 +93,7 @@ class LocalGameServices final : public GameServicesClient {
   [[nodiscard]] bool localUserSignedIn() const override;
   [[nodiscard]] std::string serverAuthCode() const override;
   void signOut() override;
+  [[nodiscard]] bool signedOutByPlayer() const override;
   void openWithAutomaticConflictResolution(const std::string& filename, SavedGameDataSource source,
                                            ConflictResolution resolution,
                                            OpenCallback callback) override;
@@ -132,6 +133,7 @@ class LocalGameServices final : public GameServicesClient {
   int reads_ = 0;
   int commits_ = 0;
   int signOuts_ = 0;
+  bool signedOutByPlayer_ = false;
   // Last: destroyed first, so queued callbacks finish while the state above still exists.
   Deliverer deliverer_;
 };

@@ -51,14 +51,15 @@ std::optional<ServerCredentials> ServerAccount::load(const std::filesystem::path
 
 bool ServerAccount::store(const std::filesystem::path& file, const ServerCredentials& c) {
   std::error_code ec;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  if (file.has_parent_path()) makeOwnerOnlyFolders(file.parent_path(), ec);
   std::filesystem::path temporary = file;
   temporary += ".tmp";
   const std::string text =
       nlohmann::json{{"player_id", c.playerId}, {"token", c.token}}.dump() + "\n";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerOnlyFileMode);
   if (fd < 0) return false;
-  ::fchmod(fd, 0600);  // Also when an older file of another mode was there.
+  ::fchmod(fd, kOwnerOnlyFileMode);  // Also when an older file of another mode was there.
   const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
                        ::fsync(fd) == 0;
   ::close(fd);

@@ -72,11 +72,10 @@ struct ServerGameServices::Shared {
     if (signedOutFile.empty()) return;
     std::error_code ec;
     if (out) {
-      if (signedOutFile.has_parent_path())
-        std::filesystem::create_directories(signedOutFile.parent_path(), ec);
+      if (signedOutFile.has_parent_path()) makeOwnerOnlyFolders(signedOutFile.parent_path(), ec);
       std::string unused;
       if (!readFile(signedOutFile, unused)) {
-        if (std::FILE* f = std::fopen(signedOutFile.c_str(), "w")) std::fclose(f);
+        if (std::FILE* f = openOwnerOnlyFile(signedOutFile, false)) std::fclose(f);
       }
     } else {
       std::filesystem::remove(signedOutFile, ec);
@@ -167,6 +166,11 @@ std::string ServerGameServices::serverAuthCode() const {
   }
   const auto credentials = account_ ? account_->current() : std::nullopt;
   return credentials ? credentials->token : std::string();
+}
+
+bool ServerGameServices::signedOutByPlayer() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->signedOutChosen();
 }
 
 void ServerGameServices::signOut() {

@@ -41,6 +41,7 @@ class ServerGameServices final : public GameServicesClient {
   /// The player's token: the authentication client proves the account with it.
   [[nodiscard]] std::string serverAuthCode() const override;
   void signOut() override;
+  [[nodiscard]] bool signedOutByPlayer() const override;
   void openWithAutomaticConflictResolution(const std::string& filename, SavedGameDataSource source,
                                            ConflictResolution resolution,
                                            OpenCallback callback) override;

@@ -27,10 +27,10 @@ std::uint64_t readCursor(const std::filesystem::path& file) {
 void writeCursor(const std::filesystem::path& file, std::uint64_t cursor) {
   if (file.empty()) return;
   std::error_code ec;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  if (file.has_parent_path()) makeOwnerOnlyFolders(file.parent_path(), ec);
   std::filesystem::path temporary = file;
   temporary += ".tmp";
-  if (std::FILE* f = std::fopen(temporary.c_str(), "w")) {
+  if (std::FILE* f = openOwnerOnlyFile(temporary, false)) {
     const std::string text = std::to_string(cursor) + "\n";
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) == 0 && ok) std::filesystem::rename(temporary, file, ec);

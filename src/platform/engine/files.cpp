@@ -13,6 +13,7 @@
 #include <ctime>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/portable/web_page.h"
 
@@ -150,8 +151,8 @@ bool checkOutputFile(const std::filesystem::path& path, std::string& error) {
   return true;
 }
 
-bool writeOutputFile(const std::filesystem::path& path, std::string_view bytes,
-                     std::string& error) {
+bool writeOutputFile(const std::filesystem::path& path, std::string_view bytes, std::string& error,
+                     FileAccess access) {
   const auto fail = [&](const std::string& why) {
     error = "cannot write " + path.string() + ": " + why;
     return false;
@@ -170,7 +171,10 @@ bool writeOutputFile(const std::filesystem::path& path, std::string_view bytes,
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return fail(std::strerror(errno));
   struct stat old {};
-  ::fchmod(fd, ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+  if (access == FileAccess::OwnerOnly)
+    ::fchmod(fd, kOwnerOnlyFileMode);
+  else
+    ::fchmod(fd, ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
   const auto undo = [&](int err) {
     ::unlink(temporary.c_str());
     return fail(std::strerror(err));
@@ -194,6 +198,52 @@ bool writeOutputFile(const std::filesystem::path& path, std::string_view bytes,
   if (::close(fd) != 0) return undo(errno);
   if (::rename(temporary.c_str(), target.c_str()) != 0) return undo(errno);
   return true;
+}
+
+bool makeOwnerOnlyFolders(const std::filesystem::path& folder, std::error_code& ec) {
+  ec.clear();
+  if (folder.empty()) return true;
+  // The missing folders, the deepest first.
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
+    struct stat info {};
+    if (::stat(at.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) break;
+      ec = std::make_error_code(std::errc::not_a_directory);
+      return false;
+    }
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), kOwnerOnlyFolderMode) == 0) continue;
+    const int err = errno;
+    struct stat info {};
+    // Made by another process meanwhile: it is used as it is.
+    if (err == EEXIST && ::stat(it->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+    ec = std::error_code(err, std::generic_category());
+    return false;
+  }
+  return true;
+}
+
+std::FILE* openOwnerOnlyFile(const std::filesystem::path& file, bool append) {
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : O_TRUNC);
+  const int fd = ::open(file.c_str(), flags, kOwnerOnlyFileMode);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+      (info.st_mode & 077) != 0)
+    ::fchmod(fd, info.st_mode & 0700);
+  // Writes wait as usual once it is open.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, append ? "a" : "w");
+  if (f == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return f;
 }
 
 bool readFile(const std::filesystem::path& path, std::string& out) {

@@ -2,9 +2,11 @@
 // Files and the operating system: the persistent data folder, authored content, addresses.
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace mir {
 
@@ -35,11 +37,31 @@ bool readFile(const std::filesystem::path& path, std::string& out, std::size_t m
 /// folder, a device, a pipe, is refused with `error` saying which ("is not a regular file"),
 /// so nothing is written over it and nothing blocks on it.
 bool checkOutputFile(const std::filesystem::path& path, std::string& error);
+/// How `writeOutputFile` sets the mode of the file it writes.
+enum class FileAccess {
+  Kept,       ///< the mode of the file it replaces; a new file 0644
+  OwnerOnly,  ///< 0600 (a file of the data folder)
+};
 /// Writes `bytes` as the whole of `path` (checked with `checkOutputFile` first): into a new
 /// file beside it, every write, the flush to the device and the close checked, then renamed
 /// over it, so a failure (a full disk) leaves what was there and is reported in `error`
 /// ("cannot write FILE: No space left on device"). A link keeps pointing at the new content.
-bool writeOutputFile(const std::filesystem::path& path, std::string_view bytes, std::string& error);
+bool writeOutputFile(const std::filesystem::path& path, std::string_view bytes, std::string& error,
+                     FileAccess access = FileAccess::Kept);
+
+/// The data folder holds one player's save, account token, queued events and log: nobody else
+/// on the machine reads them. The folders the game makes for it are owner-only (0700, the
+/// desktop's convention for a user's data) and so are the files it writes there (0600).
+inline constexpr unsigned kOwnerOnlyFolderMode = 0700;
+inline constexpr unsigned kOwnerOnlyFileMode = 0600;
+/// Makes `folder` and each missing folder above it owner-only; a folder that is already there
+/// keeps its mode. False, with `ec`, when one cannot be made.
+bool makeOwnerOnlyFolders(const std::filesystem::path& folder, std::error_code& ec);
+/// Opens `file` for writing as an owner-only file: `append` adds to its end, else it starts
+/// empty. A new file is made 0600, and a file of this user that others could reach loses
+/// their access (an older 0644 becomes 0600). The open never blocks (a pipe without a reader
+/// fails with ENXIO). Null, with errno set, when it cannot be opened.
+[[nodiscard]] std::FILE* openOwnerOnlyFile(const std::filesystem::path& file, bool append);
 /// `readFile` with `kDefaultReadLimit` and no reason.
 bool readFile(const std::filesystem::path& path, std::string& out);
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/engine/files.h"
+
 namespace mir {
 
 namespace fs = std::filesystem;
@@ -16,7 +18,7 @@ fs::path LogFile::path(const fs::path& folder, int back) {
 std::unique_ptr<LogFile> LogFile::open(const fs::path& folder, const LogFileLimits& limits,
                                        std::string& error) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  makeOwnerOnlyFolders(folder, ec);
   // mirendal.3.log becomes mirendal.4.log, ..., mirendal.log becomes mirendal.1.log; the file
   // of the oldest run kept is replaced.
   for (int back = limits.runs - 1; back >= 1; --back) {
@@ -24,7 +26,7 @@ std::unique_ptr<LogFile> LogFile::open(const fs::path& folder, const LogFileLimi
     if (fs::is_regular_file(from, ec)) fs::rename(from, path(folder, back), ec);
   }
   const fs::path file = path(folder, 0);
-  std::FILE* f = std::fopen(file.c_str(), "we");
+  std::FILE* f = openOwnerOnlyFile(file, false);
   if (f == nullptr) {
     error = file.string() + ": " + std::strerror(errno);
     return nullptr;

@@ -1,5 +1,6 @@
 #include "services/ads/show_ads.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -93,11 +94,13 @@ void showAds::showRewardAd(int rewardvalue) {
   rewardNumber = rewardvalue;
   videoAsked = true;
   videoLevel = mir::listener<VideoReviveListener>();
-  // A missing rewarded-video object counts as no video loaded.
-  const auto loaded = [this] {
-    return rewardBasedVideo != nullptr && rewardBasedVideo->isLoaded();
-  };
-  if (loaded()) {
+  // Whether a video is shown is decided once, before showing it: the shown video takes the
+  // loaded one with it (its replacement is requested only when it closes), so asking the
+  // client again afterwards would always answer "none" and open the advert-failed screen
+  // behind the video. A missing rewarded-video object counts as no video loaded.
+  const bool shown = rewardBasedVideo != nullptr && rewardBasedVideo->isLoaded();
+  if (shown) {
+    failedLoads = 0;
     if (AdsScreenListener* ui = screen()) ui->closeadFailed();
     rewardBasedVideo->show();
     if (GameManager::Instance) {
@@ -107,7 +110,8 @@ void showAds::showRewardAd(int rewardvalue) {
     }
     if (dataAnalysis* a = analytics()) a->setRewardAdStarted();
   }
-  if (rewardvalue == 5 && !loaded())
+  // Only a revive the player asked for and could not get is answered with the failed screen.
+  if (rewardvalue == 5 && !shown)
     if (AdsScreenListener* ui = screen()) ui->adFailed();
   if (dataAnalysis* a = analytics()) a->setRewardAdOrdered();
 }
@@ -132,6 +136,18 @@ void showAds::HandleRewardBasedVideoClosed() {
 void showAds::RewardBasedVideo_OnAdFailedToLoad(const std::string& message) {
   log("Reward Ad Failed to load: " + message);
   RewardAdRequested = false;
+  ++failedLoads;
+  if (failedLoads == 1) return RequestRewardBasedVideo();
+  if (retryWaiting) return;
+  retryWaiting = true;
+  float delay = loadRetrySeconds;
+  for (int i = 2; i < failedLoads && delay < loadRetryMaxSeconds; ++i) delay *= 2;
+  startRoutine(requestAfter(std::min(delay, loadRetryMaxSeconds)));
+}
+
+mir::Routine showAds::requestAfter(float seconds) {
+  co_await mir::WaitSeconds{seconds};
+  retryWaiting = false;
   RequestRewardBasedVideo();
 }
 

@@ -39,6 +39,11 @@ class showAds : public mir::Component, public RewardVideoListener {
 
   /// The video now on screen was watched to its end.
   bool rewardAdCompleted = false;
+  /// After a failed load the next one is requested at once; after further failures in a row
+  /// it waits this many game seconds, doubled for each, at most `loadRetryMaxSeconds`. A
+  /// network without videos is thus not asked every frame, and the main-thread queue empties.
+  float loadRetrySeconds = 1.0f;
+  float loadRetryMaxSeconds = 60.0f;
 
   /// Logs its creation; keeps the first copy (surviving scene loads), a later one removes
   /// its own object.
@@ -52,14 +57,15 @@ class showAds : public mir::Component, public RewardVideoListener {
   /// rewarded-video object nothing is issued.
   void RequestRewardBasedVideo() override;
   /// Shows the loaded video for reward number `rewardvalue` (the scenes' offer controls call
-  /// it); a revive (5) without a loaded video opens the advert-failed screen.
+  /// it); a revive (5) that finds no loaded video to show opens the advert-failed screen.
   virtual void showRewardAd(int rewardvalue);
 
   /// Video-completed event: the video on screen was watched to its end.
   void HandleRewardBasedVideoCompleted();
   /// Video-closed event: hands the outcome to the game manager.
   void HandleRewardBasedVideoClosed();
-  /// Failed-to-load event: logs the message and requests again.
+  /// Failed-to-load event: logs the message and requests again (at once after the first
+  /// failure, later after more; see `loadRetrySeconds`).
   void RewardBasedVideo_OnAdFailedToLoad(const std::string& message);
 
   /// Reward number 3: unlocks "w2x", then refreshes the weapon video panel.
@@ -86,7 +92,12 @@ class showAds : public mir::Component, public RewardVideoListener {
   template <class Step>
   auto onMainThread(Step step);
 
+  /// Requests a video once `seconds` of game time have passed.
+  mir::Routine requestAfter(float seconds);
+
   int rewardNumber = 0;
+  int failedLoads = 0;  ///< failed loads since a video was last loaded
+  bool retryWaiting = false;
   mir::RewardedVideo* rewardBasedVideo = nullptr;
   /// The level open when the last video was asked for (empty: none was), and whether one was
   /// asked for at all in this run.

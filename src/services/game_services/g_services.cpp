@@ -124,6 +124,9 @@ void gServices::OnSavedGameOpened(mir::SavedGameStatus status, const mir::SavedG
     log("Auth Error retry Signin (saving to cloud) ");
     reading = false;
     writing = false;
+    // A player who signed out stays signed out until they sign in themselves: the retry would
+    // sign them in again without asking.
+    if (client().signedOutByPlayer()) return log("signed out: no sign-in until the player asks");
     signInVantry();
     return;
   }

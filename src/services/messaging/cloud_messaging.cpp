@@ -78,7 +78,12 @@ void cloudMessaging::OnMessageReceived(const mir::PushMessage& e) {
     logWarning("link not opened: not an http or https address");
     return;
   }
-  if (openURL) openURL(link->second);
+  // A scheme is case-insensitive, but openers compare it as written: hand on the usual lower
+  // case form.
+  std::string address = link->second;
+  for (std::size_t i = 0; i < address.size() && address[i] != ':'; ++i)
+    address[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(address[i])));
+  if (openURL && !openURL(address)) log("link not opened: the system could not open it");
 }
 
 void cloudMessaging::OnTokenReceived(const std::string& token) {
@@ -138,5 +143,7 @@ void fDynamicLinks::InitializeNimbrel() {
 }
 
 void fDynamicLinks::OnDynamicLink(const mir::DeepLink& args) {
-  log("Received a dynamic link: " + args.url);
+  // Without its query and fragment: they may carry a one-time code, which must not reach the
+  // log.
+  log("Received a dynamic link: " + args.url.substr(0, args.url.find_first_of("?#")));
 }

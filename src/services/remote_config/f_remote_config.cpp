@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <type_traits>
 
 #include "platform/clients/service_clients.h"
 #include "progress/save_data.h"
@@ -67,7 +68,11 @@ const std::vector<std::pair<std::string, std::int64_t>>& fRemoteConfig::defaults
 }
 
 mir::RemoteConfigClient* fRemoteConfig::client() {
-  return mir::ServiceClients::of(engine()).remoteConfig.get();
+  return client(engine());
+}
+
+mir::RemoteConfigClient* fRemoteConfig::client(mir::Engine& engine) {
+  return mir::ServiceClients::of(engine).remoteConfig.get();
 }
 
 void fRemoteConfig::onStart() {
@@ -110,15 +115,20 @@ mir::Task<void> fRemoteConfig::FetchDataAsync() {
   // The continuation runs on the main thread, whichever thread the fetch ends on: it writes
   // the record, which the screens read between frames.
   mir::Promise<void> continuation;
-  const mir::Ref<fRemoteConfig> self(this);
-  c->fetch().then(engine().mainQueue(), [self, continuation](const mir::Task<void>& fetch) mutable {
-    if (self) self->FetchComplete(fetch);
+  mir::Engine* e = &engine();
+  c->fetch().then(e->mainQueue(), [e, continuation](const mir::Task<void>& fetch) mutable {
+    FetchComplete(*e, fetch);
     continuation.complete();
   });
   return continuation.task();
 }
 
 void fRemoteConfig::FetchComplete(const mir::Task<void>& task) {
+  FetchComplete(engine(), task);
+}
+
+void fRemoteConfig::FetchComplete(mir::Engine& engine, const mir::Task<void>& task) {
+  const auto log = [&engine](const std::string& line) { engine.log().write(line); };
   log("in fetch complete");
   if (task.isCancelled())
     log("Fetch canceled.");
@@ -127,7 +137,7 @@ void fRemoteConfig::FetchComplete(const mir::Task<void>& task) {
   else if (task.isCompleted())
     log("Fetch completed successfully!");
 
-  mir::RemoteConfigClient* c = client();
+  mir::RemoteConfigClient* c = client(engine);
   if (c == nullptr) return log(kNullError);
   const mir::FetchInfo info = c->fetchInfo();
   switch (info.lastFetchStatus) {
@@ -137,7 +147,7 @@ void fRemoteConfig::FetchComplete(const mir::Task<void>& task) {
     case mir::FetchStatus::Success:
       c->activateFetched();
       log("Remote data loaded and ready (last fetch time {0}).");
-      getData();
+      getData(engine);
       return;
     case mir::FetchStatus::Failure:
       if (info.failureReason == mir::FetchFailureReason::Throttled)
@@ -148,23 +158,35 @@ void fRemoteConfig::FetchComplete(const mir::Task<void>& task) {
   }
 }
 
-int fRemoteConfig::readInt(const std::string& key) {
-  mir::RemoteConfigClient* c = client();
-  const std::int64_t value = c ? c->getValue(key).longValue : 0;
-  return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+void fRemoteConfig::getData() {
+  getData(engine());
 }
 
-void fRemoteConfig::getData() {
-  if (!saveData::Instance || client() == nullptr) return log(kNullError);
+void fRemoteConfig::getData(mir::Engine& engine) {
+  const auto log = [&engine](const std::string& line) { engine.log().write(line); };
+  mir::RemoteConfigClient* c = client(engine);
+  if (!saveData::Instance || c == nullptr) return log(kNullError);
+  // Low 32 bits of the key's 64-bit reading, as a signed integer; written to `into` only when
+  // it lies in [low, kMaxBalanceValue].
+  const auto take = [&](const std::string& key, int low, auto& into) {
+    const std::int64_t raw = c->getValue(key).longValue;
+    const int value = static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(raw)));
+    if (value < low || value > kMaxBalanceValue) {
+      log("Remote config value " + std::to_string(value) + " of " + key +
+          " is out of range; kept " + std::to_string(static_cast<std::int64_t>(into)));
+      return;
+    }
+    into = static_cast<std::remove_reference_t<decltype(into)>>(value);
+  };
   PlayerData& r = saveData::Instance->mData;
-  r.rewardCoinsValue = readInt("reward_coin");
+  take("reward_coin", 0, r.rewardCoinsValue);
   if (r.characterInfos) {
-    for (characterInfo& c : *r.characterInfos) {
-      if (!c.characterId) continue;
+    for (characterInfo& ch : *r.characterInfos) {
+      if (!ch.characterId) continue;
       for (const char* id : kHeroines) {
-        if (*c.characterId != id) continue;
-        c.price = readInt(*c.characterId + "_price");
-        c.health = static_cast<float>(readInt(*c.characterId + "_health"));
+        if (*ch.characterId != id) continue;
+        take(*ch.characterId + "_price", 0, ch.price);
+        take(*ch.characterId + "_health", 1, ch.health);
         break;
       }
     }
@@ -174,8 +196,8 @@ void fRemoteConfig::getData() {
       if (!w.weaponId) continue;
       for (const std::string& id : weaponIds()) {
         if (*w.weaponId != id) continue;
-        w.price = readInt(id + "_price");
-        w.damage = static_cast<float>(readInt(id + "_damage"));
+        take(id + "_price", 0, w.price);
+        take(id + "_damage", 0, w.damage);
         break;
       }
     }

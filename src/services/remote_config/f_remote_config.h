@@ -19,6 +19,12 @@
 ///
 /// The fetch answers on the client's thread; `FetchComplete` and `getData` are posted to the
 /// main-thread queue, so the record is only ever written on the main thread, between frames.
+/// They need only the engine, not the component: a fetch that completes after its scene was
+/// left still applies its values.
+///
+/// A value the game cannot use (a negative price, damage or reward, a health that is not
+/// positive, or one past `kMaxBalanceValue`) is refused with a log line; the record keeps the
+/// value it had.
 class fRemoteConfig : public mir::Component {
   MIR_COMPONENT(fRemoteConfig)
  public:
@@ -33,13 +39,17 @@ class fRemoteConfig : public mir::Component {
   /// Copies the client's current values into the player record.
   void getData();
 
+  /// The largest balance value taken from the remote configuration.
+  static constexpr std::int64_t kMaxBalanceValue = 1000000;
+
   /// The 94 defaults, in registration order (key, value).
   [[nodiscard]] static const std::vector<std::pair<std::string, std::int64_t>>& defaults();
 
  private:
   void InitializeNimbrel();
   void FetchComplete(const mir::Task<void>& task);
+  static void FetchComplete(mir::Engine& engine, const mir::Task<void>& task);
+  static void getData(mir::Engine& engine);
   mir::RemoteConfigClient* client();
-  /// Low 32 bits of the key's 64-bit reading, as a signed integer.
-  int readInt(const std::string& key);
+  static mir::RemoteConfigClient* client(mir::Engine& engine);
 };

@@ -2,6 +2,7 @@
 // deep-link handover, against a scripted HTTP answerer on a loopback port.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -42,6 +43,11 @@ test::LoopbackHttp::Reply dropped() {
 }
 const std::string kToken(64, 'a');
 
+unsigned modeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<unsigned>(info.st_mode & 07777) : 0u;
+}
+
 /// Waits for one callback's values, on any thread.
 template <class T>
 class Answer1 {
@@ -66,6 +72,8 @@ class Answer1 {
 class ServerClientsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The usual umask, so that a file made without an owner-only mode shows it.
+    oldMask = ::umask(022);
     folder = test::makeTempFolder("mirendal-server-clients");
     HttpClientOptions options;
     options.baseAddress = server.address();
@@ -82,6 +90,7 @@ class ServerClientsTest : public ::testing::Test {
     http.reset();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+    ::umask(oldMask);
   }
   bool signInSilently() {
     Answer1<bool> signedIn;
@@ -104,6 +113,7 @@ class ServerClientsTest : public ::testing::Test {
     return written.get();
   }
 
+  mode_t oldMask = 0;
   std::filesystem::path folder;
   test::LoopbackHttp server;
   std::shared_ptr<HttpClient> http;
@@ -186,6 +196,7 @@ TEST_F(ServerClientsTest, SigningOutIsRememberedAndAnInteractiveSignInUndoesIt) 
   games->signOut();
   EXPECT_FALSE(games->localUserSignedIn());
   EXPECT_TRUE(games->serverAuthCode().empty());
+  EXPECT_EQ(modeOf(folder / "signed_out"), 0600u) << "the mark is the player's alone";
   // A later run with the same data folder stays signed out.
   ServerGameServices later(http, account, folder / "signed_out");
   later.activate();
@@ -305,6 +316,7 @@ TEST_F(ServerClientsTest, PushMessagesArriveOnceAndTheirPositionIsKept) {
   std::string cursor;
   ASSERT_TRUE(readFile(folder / "push_cursor", cursor));
   EXPECT_EQ(cursor, "7\n");
+  EXPECT_EQ(modeOf(folder / "push_cursor"), 0600u);
   const std::vector<std::string> requests = server.requests();
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests[0].rfind("GET /v1/players/" + kId + "/messages?after=0&wait=0 ", 0), 0u);

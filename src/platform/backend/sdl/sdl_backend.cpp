@@ -359,10 +359,10 @@ struct SdlBackend::Impl {
     j["height"] = windowedH > 0 ? windowedH : config.height;
     j["fullScreen"] = fullScreen;
     std::error_code ec;
-    std::filesystem::create_directories(config.settingsFile.parent_path(), ec);
+    makeOwnerOnlyFolders(config.settingsFile.parent_path(), ec);
     // Only over a regular file (a broken one included) or a new name: a pipe never blocks it.
     std::string error;
-    writeOutputFile(config.settingsFile, j.dump(2) + "\n", error);
+    writeOutputFile(config.settingsFile, j.dump(2) + "\n", error, FileAccess::OwnerOnly);
   }
 };
 
