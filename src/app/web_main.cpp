@@ -26,9 +26,9 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log_file.h"
 #include "platform/engine/object.h"
+#include "platform/portable/web_page.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
-#include "platform/portable/web_page.h"
 #include "progress/save_data.h"
 
 namespace {
@@ -162,7 +162,7 @@ int main() {
     return 1;
   }
   game->recording = std::make_unique<mir::app::RunRecording>(engine, *game->window, -1, true,
-                                                              std::filesystem::path());
+                                                             std::filesystem::path());
   // The first scene comes up in a start-up frame of zero length, as on the desktop.
   engine.loadScene(0);
   game->window->runFrame(0.0);

@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/portable/bit.h"
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -15,6 +14,7 @@
 #include <variant>
 
 #include "platform/codec/utf8.h"
+#include "platform/portable/bit.h"
 
 namespace {
 

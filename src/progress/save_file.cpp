@@ -9,11 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-<<<<<<< HEAD
-#include "platform/portable/web_page.h"
-=======
 #include "platform/engine/files.h"
->>>>>>> main
+#include "platform/portable/web_page.h"
 
 namespace {
 

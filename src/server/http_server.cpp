@@ -489,8 +489,8 @@ struct HttpServer::Impl {
       }
       parser.body_limit(limit);
       // The allowed page's scripts: a preflight is answered here, the API never sees it.
-      const bool fromAllowedPage = !options.allowOrigin.empty() &&
-                                   header[http::field::origin] == options.allowOrigin;
+      const bool fromAllowedPage =
+          !options.allowOrigin.empty() && header[http::field::origin] == options.allowOrigin;
       if (fromAllowedPage && method == "OPTIONS" &&
           header.find(http::field::access_control_request_method) != header.end()) {
         http::response<http::empty_body> ok{http::status::no_content, 11};

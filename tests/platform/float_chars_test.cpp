@@ -48,8 +48,8 @@ void expectSameReading(const std::string& text) {
   if (std::isnan(theirs))
     EXPECT_TRUE(std::isnan(mine)) << text;
   else
-    EXPECT_EQ(std::memcmp(&mine, &theirs, sizeof mine), 0) << text << ": " << standard(mine)
-                                                           << " != " << standard(theirs);
+    EXPECT_EQ(std::memcmp(&mine, &theirs, sizeof mine), 0)
+        << text << ": " << standard(mine) << " != " << standard(theirs);
 }
 
 TEST(FloatCharsTest, EveryStoredNumberReadsAndWritesAsTheStandardLibrary) {
@@ -70,13 +70,42 @@ TEST(FloatCharsTest, EveryStoredNumberReadsAndWritesAsTheStandardLibrary) {
 }
 
 TEST(FloatCharsTest, HardCasesWriteAsTheStandardLibrary) {
-  const std::vector<double> doubles = {
-      0.0, -0.0, 1.0, -4.3, 0.5, 1e-7, 0.1, 0.3, 1.0 / 3.0, 100.0, 1e15, 1e16, 1e17, 1e21,
-      1e22, 1e23, 123456789012345680000.0, 9007199254740993.0, 5e-324, 2.2250738585072014e-308,
-      std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
-      std::ldexp(1.0, 60), std::ldexp(1.0, -60), std::ldexp(1.0, 1000), 0.001, 0.0001,
-      1234.5678, 9.5, 0.95, 999999.0, 1e6, 1.5e-5, std::numeric_limits<double>::infinity(),
-      -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  const std::vector<double> doubles = {0.0,
+                                       -0.0,
+                                       1.0,
+                                       -4.3,
+                                       0.5,
+                                       1e-7,
+                                       0.1,
+                                       0.3,
+                                       1.0 / 3.0,
+                                       100.0,
+                                       1e15,
+                                       1e16,
+                                       1e17,
+                                       1e21,
+                                       1e22,
+                                       1e23,
+                                       123456789012345680000.0,
+                                       9007199254740993.0,
+                                       5e-324,
+                                       2.2250738585072014e-308,
+                                       std::numeric_limits<double>::max(),
+                                       std::numeric_limits<double>::lowest(),
+                                       std::ldexp(1.0, 60),
+                                       std::ldexp(1.0, -60),
+                                       std::ldexp(1.0, 1000),
+                                       0.001,
+                                       0.0001,
+                                       1234.5678,
+                                       9.5,
+                                       0.95,
+                                       999999.0,
+                                       1e6,
+                                       1.5e-5,
+                                       std::numeric_limits<double>::infinity(),
+                                       -std::numeric_limits<double>::infinity(),
+                                       std::numeric_limits<double>::quiet_NaN()};
   for (double d : doubles) {
     EXPECT_EQ(own(d), standard(d));
     const float f = static_cast<float>(d);
@@ -112,9 +141,10 @@ TEST(FloatCharsTest, RandomBitPatternsWriteAndReadAsTheStandardLibrary) {
 }
 
 TEST(FloatCharsTest, ReadingStopsAndFailsAsTheStandardLibrary) {
-  for (const char* text : {"", "-", ".", "-.", "+1", " 1", "1.", ".5", "1e", "1e+", "1e5x",
-                           "0x10", "inf", "-Infinity", "nan", "nan(12)", "1e400", "-1e400",
-                           "1e-400", "00012.50", "1.5E3", "abc", "7-", "1..2"}) {
+  for (const char* text :
+       {"",      "-",      ".",      "-.",       "+1",    " 1",        "1.",  ".5",
+        "1e",    "1e+",    "1e5x",   "0x10",     "inf",   "-Infinity", "nan", "nan(12)",
+        "1e400", "-1e400", "1e-400", "00012.50", "1.5E3", "abc",       "7-",  "1..2"}) {
     expectSameReading<double>(text);
     expectSameReading<float>(text);
   }

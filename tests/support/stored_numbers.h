@@ -22,9 +22,9 @@ inline void collectNumbers(const std::string& text, std::set<std::string>& out) 
   };
   std::size_t i = 0;
   while (i < text.size()) {
-    const bool starts = (digit(text[i]) || (text[i] == '-' && i + 1 < text.size() &&
-                                            digit(text[i + 1]))) &&
-                        (i == 0 || !word(text[i - 1]));
+    const bool starts =
+        (digit(text[i]) || (text[i] == '-' && i + 1 < text.size() && digit(text[i + 1]))) &&
+        (i == 0 || !word(text[i - 1]));
     if (!starts) {
       ++i;
       continue;

@@ -1,10 +1,10 @@
 #include "platform/codec/json_writer.h"
 
 #include <array>
-#include "platform/portable/float_chars.h"
 #include <cmath>
 
 #include "platform/codec/utf8.h"
+#include "platform/portable/float_chars.h"
 
 namespace mir {
 

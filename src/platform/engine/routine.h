@@ -10,10 +10,11 @@
 // A routine runs at once up to its first wait when started; afterwards it resumes after the
 // frame steps. It stops when its owner is removed, hidden or disabled.
 
-#include "platform/portable/coroutine.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "platform/portable/coroutine.h"
 
 namespace mir {
 

@@ -177,7 +177,8 @@ std::from_chars_result parse(const char* first, const char* last, Number& value)
     p += 3;
     if (p != last && *p == '(') {
       const char* q = p + 1;
-      while (q != last && (isDigit(*q) || std::isalpha(static_cast<unsigned char>(*q)) || *q == '_'))
+      while (q != last &&
+             (isDigit(*q) || std::isalpha(static_cast<unsigned char>(*q)) || *q == '_'))
         ++q;
       if (q != last && *q == ')') p = q + 1;
     }
@@ -211,7 +212,8 @@ std::from_chars_result parse(const char* first, const char* last, Number& value)
   else
     read = std::strtod(text.c_str(), &end);
   if (end != text.c_str() + text.size()) return {first, std::errc::invalid_argument};
-  if (errno == ERANGE && (std::isinf(read) || read == 0)) return {p, std::errc::result_out_of_range};
+  if (errno == ERANGE && (std::isinf(read) || read == 0))
+    return {p, std::errc::result_out_of_range};
   value = read;
   return {p, std::errc()};
 }

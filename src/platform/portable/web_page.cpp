@@ -9,8 +9,8 @@ EM_JS(void, pagePersist, (), {
   if (Module["mirendalPersist"]) Module["mirendalPersist"]();
 });
 EM_JS(int, pageOpen, (const char* address), {
-  if (typeof window === "undefined") return 0;
-  return window.open(UTF8ToString(address), "_blank", "noopener") !== null ? 1 : 0;
+  if (typeof window == = "undefined") return 0;
+  return window.open(UTF8ToString(address), "_blank", "noopener") != = null ? 1 : 0;
 });
 #endif
 
