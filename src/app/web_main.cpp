@@ -45,6 +45,7 @@ struct WebGame {
 
 // The page's side (JavaScript, with double quotes only: the body is a C++ token sequence).
 // The services the page's address asks for ("" when it names none); the text is the caller's.
+// clang-format off
 EM_JS(char*, pageServicesAsked, (), {
   var v = new URLSearchParams(window.location.search).get("services") || "";
   var n = lengthBytesUTF8(v) + 1;
@@ -61,6 +62,7 @@ EM_JS(void, pageStatus, (const char* text), {
 });
 EM_JS(int, pageWidth, (), { return window.innerWidth; });
 EM_JS(int, pageHeight, (), { return window.innerHeight; });
+// clang-format on
 
 std::string servicesAsked() {
   char* value = pageServicesAsked();

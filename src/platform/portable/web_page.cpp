@@ -4,14 +4,16 @@
 #include <emscripten.h>
 
 // The page's side; absent when the program runs outside the page (node). Double quotes only:
-// the bodies are C++ token sequences.
+// the bodies are C++ token sequences (and JavaScript, which clang-format would break up).
+// clang-format off
 EM_JS(void, pagePersist, (), {
   if (Module["mirendalPersist"]) Module["mirendalPersist"]();
 });
 EM_JS(int, pageOpen, (const char* address), {
-  if (typeof window == = "undefined") return 0;
-  return window.open(UTF8ToString(address), "_blank", "noopener") != = null ? 1 : 0;
+  if (typeof window === "undefined") return 0;
+  return window.open(UTF8ToString(address), "_blank", "noopener") !== null ? 1 : 0;
 });
+// clang-format on
 #endif
 
 namespace mir {
