@@ -8,8 +8,14 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 setup:
 	@./scripts/setup
 
+# Line tables only (-g1): backtraces, sanitizer and profiler reports keep their files and lines,
+# and the build takes about a fifth less time than with full debug information. Configure the
+# build folder yourself (CMAKE_BUILD_TYPE=Debug, say) to debug with variables.
+RELWITHDEBINFO_FLAGS ?= -O2 -g1 -DNDEBUG
+
 configure: setup
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$(RELWITHDEBINFO_FLAGS)" >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j$(JOBS)

@@ -38,8 +38,10 @@ constexpr const char* kPlayAbout =
 constexpr const char* kPlayFooter =
     "The input script of a headless run (--inputs) has one action a line,\n"
     "'<seconds> <control> <press|release|click>', the control being left, right, jump,\n"
-    "attack, pause or the name of a button in the scene; '#' starts a comment; seconds count\n"
-    "from the level's start (from the menu's first frame with --menu). Without it the heroine\n"
+    "attack, pause or the name of a button in the scene; '<seconds> <name> type <text>'\n"
+    "types the rest of the line into the text input of that name; '#' starts a comment; seconds\n"
+    "count from the level's start (from the menu's first frame with --menu). Without it the "
+    "heroine\n"
     "walks right and attacks once a second (with --menu nothing is clicked).\n"
     "\n"
     "A replay (--record-demo) holds the version, the seed, the level, the save the run started\n"

@@ -15,12 +15,15 @@
 #include "app/commands.h"
 #include "app/funnel_chart.h"
 #include "app/options.h"
+#include "platform/backend/replay.h"
 #include "platform/engine/files.h"
 #include "server/api.h"
+#include "server/console.h"
 #include "server/http_client.h"
 #include "server/http_server.h"
 #include "server/storage.h"
 #include "server/tokens.h"
+#include "services/remote_config/f_remote_config.h"
 
 namespace mir::app {
 
@@ -82,6 +85,22 @@ bool splitListen(const std::string& text, std::string& host, unsigned short& por
   return true;
 }
 
+/// The configuration keys the game reads, for the console's editor: each an integer the game
+/// reads into 32 bits, so at most 2147483647; prices, rewards and damages from 0, health from 1
+/// (a heroine or an enemy with no health would be dead when it appears).
+std::string configSchema() {
+  nlohmann::ordered_json keys = nlohmann::ordered_json::array();
+  for (const auto& [key, value] : fRemoteConfig::defaults()) {
+    const bool health = key.size() > 7 && key.compare(key.size() - 7, 7, "_health") == 0;
+    keys.push_back({{"key", key},
+                    {"type", "integer"},
+                    {"default", value},
+                    {"min", health ? 1 : 0},
+                    {"max", 2147483647}});
+  }
+  return nlohmann::ordered_json{{"keys", keys}}.dump();
+}
+
 }  // namespace
 
 int serve(const ServeOptions& o) {
@@ -125,6 +144,8 @@ int serve(const ServeOptions& o) {
   limits.playersPerAddressPerMinute = static_cast<double>(o.playerLimit);
   limits.playersPerMinute = static_cast<double>(o.playerLimitTotal);
   server::Api api(*storage, adminHash, limits);
+  const server::Console console(configSchema(), std::string(programVersion()));
+  api.setConsole(&console);
 
   std::mutex logMutex;
   options.threads = static_cast<int>(threads);

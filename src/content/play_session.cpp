@@ -50,8 +50,24 @@ bool parseInputScript(std::string_view text, std::vector<InputAction>& out, std:
     std::string time, control, action, extra;
     if (!(words >> time)) continue;  // blank or comment only
     const std::string where = "line " + std::to_string(number) + ": ";
-    if (!(words >> control >> action) || (words >> extra)) {
-      error = where + "want '<seconds> <control> <press|release|click>'";
+    const char* const form =
+        "want '<seconds> <control> <press|release|click>' or '<seconds> <name> type <text>'";
+    if (!(words >> control >> action)) {
+      error = where + form;
+      return false;
+    }
+    std::string typed;
+    if (action == "type") {
+      // The text is the rest of the line after the blank that follows "type".
+      std::getline(words, typed);
+      if (!typed.empty() && (typed.front() == ' ' || typed.front() == '\t')) typed.erase(0, 1);
+      if (!typed.empty() && typed.back() == '\r') typed.pop_back();
+      if (typed.empty()) {
+        error = where + form;
+        return false;
+      }
+    } else if (words >> extra) {
+      error = where + form;
       return false;
     }
     InputAction a;
@@ -66,8 +82,12 @@ bool parseInputScript(std::string_view text, std::vector<InputAction>& out, std:
       a.kind = InputAction::Kind::Release;
     } else if (action == "click") {
       a.kind = InputAction::Kind::Click;
+    } else if (action == "type") {
+      a.kind = InputAction::Kind::Type;
+      a.text = std::move(typed);
     } else {
-      error = where + "'" + mir::printableExcerpt(action) + "' is not press, release or click";
+      error =
+          where + "'" + mir::printableExcerpt(action) + "' is not press, release, click or type";
       return false;
     }
     out.push_back(std::move(a));
@@ -256,6 +276,8 @@ bool PlaySession::apply(const InputAction& action) {
     case InputAction::Kind::Click:
       return backend_.pressButton(button) && backend_.releaseButton(button) &&
              backend_.clickButton(button);
+    case InputAction::Kind::Type:
+      return backend_.typeText(action.control, action.text);
   }
   return false;
 }

@@ -27,12 +27,14 @@ namespace content {
 
 /// One line of an input script.
 struct InputAction {
-  enum class Kind { Press, Release, Click };
+  enum class Kind { Press, Release, Click, Type };
   /// Seconds of real frame time after the level scene started.
   double time = 0.0;
   /// A control name or a button's object name.
   std::string control;
   Kind kind = Kind::Click;
+  /// Type: what is typed into the text input named `control`.
+  std::string text = {};
 };
 
 /// Reads an input script; false with `error` naming the line when a line does not read. Actions

@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 #include <nlohmann/json.hpp>
 
+#include "server/console.h"
 #include "server/tokens.h"
 
 namespace mir::server {
@@ -234,7 +235,9 @@ struct Route {
     kStatsLevels,
     kReports,
     kReportReplay,
-    kMessages
+    kMessages,
+    kConfigHistory,
+    kAdminPlayer
   } kind = kNone;
   std::string playerId;
   std::int64_t reportId = 0;
@@ -258,6 +261,11 @@ Route findRoute(const std::string& path) {
   if (n == 1 && parts[0] == "reports") set(Route::kReports, {"GET", "POST"});
   if (n == 1 && parts[0] == "messages") set(Route::kMessages, {"POST"});
   if (n == 2 && parts[0] == "stats" && parts[1] == "levels") set(Route::kStatsLevels, {"GET"});
+  if (n == 2 && parts[0] == "config" && parts[1] == "history") set(Route::kConfigHistory, {"GET"});
+  if (n == 3 && parts[0] == "admin" && parts[1] == "players" && isPlayerId(parts[2])) {
+    r.playerId = parts[2];
+    set(Route::kAdminPlayer, {"GET"});
+  }
   if (n == 3 && parts[0] == "reports" && parts[2] == "replay" &&
       parseInteger(parts[1], r.reportId) && r.reportId > 0)
     set(Route::kReportReplay, {"GET"});
@@ -444,6 +452,7 @@ std::optional<Response> Api::checkRoute(const std::string& method, const std::st
 }
 
 Response Api::route(const Request& r) {
+  if (console_ && Console::owns(targetPath(r.target))) return console_->serve(r);
   if (auto refusal = checkRoute(r.method, r.target)) return *refusal;
   const Route route = findRoute(targetPath(r.target));
   if (r.body.size() > bodyLimitOf(route, limits_)) return error(413, "body too large");
@@ -469,6 +478,8 @@ Response Api::route(const Request& r) {
     case Route::kStatsLevels:
     case Route::kMessages:
     case Route::kReportReplay:
+    case Route::kConfigHistory:
+    case Route::kAdminPlayer:
       access = Access::kAdmin;
       break;
     default:
@@ -532,13 +543,17 @@ Response Api::route(const Request& r) {
     case Route::kEvents:
       return addEvents(r, caller.playerId);
     case Route::kStatsLevels:
-      return levelStats();
+      return levelStats(query);
     case Route::kReports:
       return r.method == "GET" ? listReports(query) : addReport(r, caller.playerId);
     case Route::kReportReplay:
       return reportReplay(route.reportId);
     case Route::kMessages:
       return sendMessage(r);
+    case Route::kConfigHistory:
+      return configHistory(query);
+    case Route::kAdminPlayer:
+      return adminPlayer(route.playerId);
     case Route::kNone:
       break;
   }
@@ -688,8 +703,13 @@ Response Api::addEvents(const Request& r, const std::string& playerId) {
   return jsonResponse(200, ordered_json{{"stored", events.size()}});
 }
 
-Response Api::levelStats() {
-  auto stats = storage_.levelStats();
+Response Api::levelStats(const std::string& query) {
+  constexpr std::int64_t kEnd = std::numeric_limits<std::int64_t>::max();
+  std::int64_t from = 0, to = kEnd;
+  if (!queryInt(query, "from", 0, kEnd, 0, from) || !queryInt(query, "to", 0, kEnd, kEnd, to))
+    return error(400, "from and to must be Unix seconds");
+  auto stats =
+      (from == 0 && to == kEnd) ? storage_.levelStats() : storage_.levelStatsBetween(from, to);
   std::sort(stats.begin(), stats.end(),
             [](const LevelStats& a, const LevelStats& b) { return levelBefore(a.level, b.level); });
   ordered_json levels = ordered_json::array();

@@ -64,6 +64,8 @@ struct ApiLimits {
   std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
+class Console;
+
 class Api {
  public:
   /// `adminTokenHash` empty: the admin calls answer 403.
@@ -82,6 +84,9 @@ class Api {
   /// Whether this is the health check, which never touches storage.
   [[nodiscard]] static bool isHealthCheck(const std::string& method, const std::string& target);
   [[nodiscard]] const ApiLimits& limits() const { return limits_; }
+
+  /// Serves the operator's console under /console/ (none: those paths are unknown).
+  void setConsole(const Console* console) { console_ = console; }
 
   /// Called after a message was stored, to wake the long polls.
   std::function<void()> onMessage;
@@ -125,14 +130,18 @@ class Api {
   Response readConfig();
   Response writeConfig(const Request& r);
   Response addEvents(const Request& r, const std::string& playerId);
-  Response levelStats();
+  Response levelStats(const std::string& query);
   Response addReport(const Request& r, const std::string& playerId);
   Response listReports(const std::string& query);
   Response reportReplay(std::int64_t reportId);
   Response readMessages(const std::string& playerId, const std::string& query);
   Response sendMessage(const Request& r);
+  // The operator's console's admin reads (api_admin.cpp).
+  Response adminPlayer(const std::string& playerId);
+  Response configHistory(const std::string& query);
 
   Storage& storage_;
+  const Console* console_ = nullptr;
   std::string adminTokenHash_;
   ApiLimits limits_;
   RateLimiter rateLimiter_;

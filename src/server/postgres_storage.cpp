@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <string_view>
 #include <thread>
@@ -66,6 +67,12 @@ CREATE TABLE IF NOT EXISTS messages (
   payload TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS messages_by_player ON messages (player_id, id);
+CREATE TABLE IF NOT EXISTS config_history (
+  id BIGSERIAL PRIMARY KEY,
+  changed_at BIGINT NOT NULL,
+  previous TEXT NOT NULL,
+  config TEXT NOT NULL
+);
 )sql";
 
 /// A parameter of a statement: text, or bytes sent as binary.
@@ -564,10 +571,31 @@ void PostgresStorage::replaceConfig(
   return withRetry<void>(false, [&](Lease& c) -> void {
     Transaction t(*c);
     c->run("LOCK TABLE config IN EXCLUSIVE MODE", {});
+    std::vector<std::pair<std::string, std::string>> previous;
+    {
+      const Result r = c->run("SELECT key, value FROM config ORDER BY key COLLATE \"C\"", {});
+      for (int i = 0; i < r.rows(); ++i) previous.emplace_back(r.text(i, 0), r.text(i, 1));
+    }
     c->run("DELETE FROM config", {});
     for (const auto& [key, value] : values)
       c->run("INSERT INTO config (key, value) VALUES ($1, $2)", {text(key), text(value)});
+    c->run(
+        "INSERT INTO config_history (changed_at, previous, config) "
+        "VALUES (EXTRACT(EPOCH FROM now())::bigint, $1, $2)",
+        {text(configObjectText(previous)), text(configObjectText(values))});
     t.commit();
+  });
+}
+
+std::vector<ConfigChange> PostgresStorage::configHistory(int limit) {
+  return withRetry<std::vector<ConfigChange>>(true, [&](Lease& c) -> std::vector<ConfigChange> {
+    const Result r = c->run(
+        "SELECT id, changed_at, previous, config FROM config_history ORDER BY id DESC LIMIT $1",
+        {number(limit)});
+    std::vector<ConfigChange> out;
+    for (int i = 0; i < r.rows(); ++i)
+      out.push_back({r.integer(i, 0), r.integer(i, 1), r.text(i, 2), r.text(i, 3)});
+    return out;
   });
 }
 
@@ -586,6 +614,10 @@ void PostgresStorage::addEvents(const std::string& playerId, const std::vector<E
 }
 
 std::vector<LevelStats> PostgresStorage::levelStats() {
+  return levelStatsBetween(0, std::numeric_limits<std::int64_t>::max());
+}
+
+std::vector<LevelStats> PostgresStorage::levelStatsBetween(std::int64_t from, std::int64_t to) {
   return withRetry<std::vector<LevelStats>>(true, [&](Lease& c) -> std::vector<LevelStats> {
     const Result r = c->run(
         "SELECT level, "
@@ -594,8 +626,9 @@ std::vector<LevelStats> PostgresStorage::levelStats() {
         "COUNT(*) FILTER (WHERE name = 'Level_Won'), "
         "COUNT(*) FILTER (WHERE name = 'Level_Lost') "
         "FROM events WHERE level <> '' AND name IN "
-        "('Level_start', 'Level_Restart', 'Level_Won', 'Level_Lost') GROUP BY level",
-        {});
+        "('Level_start', 'Level_Restart', 'Level_Won', 'Level_Lost') "
+        "AND received_at >= $1 AND received_at < $2 GROUP BY level",
+        {number(from), number(to)});
     std::vector<LevelStats> out;
     for (int i = 0; i < r.rows(); ++i)
       out.push_back(
@@ -751,6 +784,20 @@ class MessageWatch final : public Storage::Watch {
 
 std::unique_ptr<Storage::Watch> PostgresStorage::watchMessages(std::function<void()> onMessage) {
   return std::make_unique<MessageWatch>(url_, options_.timeout, std::move(onMessage));
+}
+
+std::vector<Message> PostgresStorage::latestMessages(const std::string& playerId, int limit) {
+  return withRetry<std::vector<Message>>(true, [&](Lease& c) -> std::vector<Message> {
+    const Result r = c->run(
+        "SELECT m.id, COALESCE(m.player_id, ''), m.sent_at, m.payload FROM messages m "
+        "JOIN players p ON p.id = $1 WHERE m.id > p.first_message AND "
+        "(m.player_id = $1 OR m.player_id IS NULL) ORDER BY m.id DESC LIMIT $2",
+        {text(playerId), number(limit)});
+    std::vector<Message> out;
+    for (int i = 0; i < r.rows(); ++i)
+      out.push_back({r.integer(i, 0), r.text(i, 1), r.integer(i, 2), r.text(i, 3)});
+    return out;
+  });
 }
 
 }  // namespace mir::server

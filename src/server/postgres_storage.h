@@ -38,7 +38,9 @@ class PostgresStorage final : public Storage {
   void replaceConfig(const std::vector<std::pair<std::string, std::string>>& values) override;
   void addEvents(const std::string& playerId, const std::vector<Event>& events,
                  std::int64_t now) override;
+  std::vector<ConfigChange> configHistory(int limit) override;
   std::vector<LevelStats> levelStats() override;
+  std::vector<LevelStats> levelStatsBetween(std::int64_t from, std::int64_t to) override;
   std::int64_t addReport(const std::string& playerId, const std::string& reportJson,
                          const std::string& replay, std::int64_t now) override;
   std::optional<std::string> reportReplay(std::int64_t reportId) override;
@@ -47,6 +49,7 @@ class PostgresStorage final : public Storage {
                           std::int64_t now) override;
   std::vector<Message> messages(const std::string& playerId, std::int64_t after,
                                 int limit) override;
+  std::vector<Message> latestMessages(const std::string& playerId, int limit) override;
   /// LISTENs on its own connection, so a message stored through any server on the database
   /// wakes this one's long polls.
   std::unique_ptr<Watch> watchMessages(std::function<void()> onMessage) override;

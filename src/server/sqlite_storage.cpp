@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <limits>
 #include <map>
 #include <string_view>
 
@@ -60,6 +61,12 @@ CREATE TABLE IF NOT EXISTS messages (
   payload TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS messages_by_player ON messages (player_id, id);
+CREATE TABLE IF NOT EXISTS config_history (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  changed_at INTEGER NOT NULL,
+  previous TEXT NOT NULL,
+  config TEXT NOT NULL
+);
 )sql";
 
 }  // namespace
@@ -400,10 +407,31 @@ void SqliteStorage::replaceConfig(const std::vector<std::pair<std::string, std::
   std::lock_guard write(writeMutex_);
   Lease c(*this);
   Transaction t(*c);
+  std::vector<std::pair<std::string, std::string>> previous;
+  {
+    Query q(*c, "SELECT key, value FROM config ORDER BY key");
+    while (q.step()) previous.emplace_back(q.text(0), q.text(1));
+  }
   Query(*c, "DELETE FROM config").run();
   for (const auto& [key, value] : values)
     Query(*c, "INSERT INTO config (key, value) VALUES (?, ?)").bind(key).bind(value).run();
+  Query(*c,
+        "INSERT INTO config_history (changed_at, previous, config) "
+        "VALUES (CAST(strftime('%s', 'now') AS INTEGER), ?, ?)")
+      .bind(configObjectText(previous))
+      .bind(configObjectText(values))
+      .run();
   t.commit();
+}
+
+std::vector<ConfigChange> SqliteStorage::configHistory(int limit) {
+  Lease c(*this);
+  Query q(*c,
+          "SELECT id, changed_at, previous, config FROM config_history ORDER BY id DESC LIMIT ?");
+  q.bind(static_cast<std::int64_t>(limit));
+  std::vector<ConfigChange> out;
+  while (q.step()) out.push_back({q.integer(0), q.integer(1), q.text(2), q.text(3)});
+  return out;
 }
 
 void SqliteStorage::addEvents(const std::string& playerId, const std::vector<Event>& events,
@@ -426,10 +454,16 @@ void SqliteStorage::addEvents(const std::string& playerId, const std::vector<Eve
 }
 
 std::vector<LevelStats> SqliteStorage::levelStats() {
+  return levelStatsBetween(0, std::numeric_limits<std::int64_t>::max());
+}
+
+std::vector<LevelStats> SqliteStorage::levelStatsBetween(std::int64_t from, std::int64_t to) {
   Lease c(*this);
   Query q(*c,
           "SELECT level, name, COUNT(*) FROM events WHERE level <> '' AND name IN "
-          "('Level_start', 'Level_Restart', 'Level_Won', 'Level_Lost') GROUP BY level, name");
+          "('Level_start', 'Level_Restart', 'Level_Won', 'Level_Lost') "
+          "AND received_at >= ? AND received_at < ? GROUP BY level, name");
+  q.bind(from).bind(to);
   std::map<std::string, LevelStats> byLevel;
   while (q.step()) {
     LevelStats& s = byLevel[q.text(0)];
@@ -501,6 +535,18 @@ std::vector<Message> SqliteStorage::messages(const std::string& playerId, std::i
           "players p WHERE p.id = ?1 AND m.id > ?2 AND m.id > p.first_message AND "
           "(m.player_id = ?1 OR m.player_id IS NULL) ORDER BY m.id LIMIT ?3");
   q.bind(playerId).bind(after).bind(static_cast<std::int64_t>(limit));
+  std::vector<Message> out;
+  while (q.step()) out.push_back({q.integer(0), q.text(1), q.integer(2), q.text(3)});
+  return out;
+}
+
+std::vector<Message> SqliteStorage::latestMessages(const std::string& playerId, int limit) {
+  Lease c(*this);
+  Query q(*c,
+          "SELECT m.id, COALESCE(m.player_id, ''), m.sent_at, m.payload FROM messages m, "
+          "players p WHERE p.id = ?1 AND m.id > p.first_message AND "
+          "(m.player_id = ?1 OR m.player_id IS NULL) ORDER BY m.id DESC LIMIT ?2");
+  q.bind(playerId).bind(static_cast<std::int64_t>(limit));
   std::vector<Message> out;
   while (q.step()) out.push_back({q.integer(0), q.text(1), q.integer(2), q.text(3)});
   return out;

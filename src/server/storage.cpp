@@ -1,9 +1,18 @@
 #include "server/storage.h"
 
+#include <nlohmann/json.hpp>
+
 #include "server/postgres_storage.h"
 #include "server/sqlite_storage.h"
 
 namespace mir::server {
+
+std::string configObjectText(const std::vector<std::pair<std::string, std::string>>& values) {
+  std::string out = "{";
+  for (const auto& [key, value] : values)
+    out += (out.size() > 1 ? "," : "") + nlohmann::json(key).dump() + ":" + value;
+  return out + "}";
+}
 
 std::unique_ptr<Storage> openStorage(const std::string& url, int connections,
                                      StorageOptions options) {

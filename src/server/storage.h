@@ -83,6 +83,14 @@ struct Report {
   std::int64_t replayBytes = 0;  ///< size of the attached replay, 0 when none
 };
 
+/// One write of the remote configuration, kept so that a bad change can be undone.
+struct ConfigChange {
+  std::int64_t id = 0;         ///< write order, from 1
+  std::int64_t changedAt = 0;  ///< Unix seconds of the write, by the database's clock
+  std::string previousJson;    ///< the whole configuration before the write, a JSON object
+  std::string configJson;      ///< the whole configuration the write stored, a JSON object
+};
+
 /// One push message as stored.
 struct Message {
   std::int64_t id = 0;   ///< sending order, from 1; shared by all players
@@ -121,12 +129,17 @@ class Storage {
 
   /// Key and JSON text of each remote configuration value, ordered by key.
   virtual std::vector<std::pair<std::string, std::string>> config() = 0;
+  /// Replaces the configuration and records the change in its history, in one transaction.
   virtual void replaceConfig(const std::vector<std::pair<std::string, std::string>>& values) = 0;
+  /// The recorded configuration writes, newest first, at most `limit`.
+  virtual std::vector<ConfigChange> configHistory(int limit) = 0;
 
   virtual void addEvents(const std::string& playerId, const std::vector<Event>& events,
                          std::int64_t now) = 0;
   /// Per level name, in no particular order.
   virtual std::vector<LevelStats> levelStats() = 0;
+  /// The same, counting only events the server received in [from, to) (Unix seconds).
+  virtual std::vector<LevelStats> levelStatsBetween(std::int64_t from, std::int64_t to) = 0;
 
   /// Stores a report with its attached replay (empty: none) and returns its id. Ids grow in
   /// the order the reports are committed.
@@ -145,6 +158,9 @@ class Storage {
   /// Messages for this player or for all with an id above `after`, oldest first.
   virtual std::vector<Message> messages(const std::string& playerId, std::int64_t after,
                                         int limit) = 0;
+  /// The newest `limit` messages this player's game reads (its own and those for all), newest
+  /// first.
+  virtual std::vector<Message> latestMessages(const std::string& playerId, int limit) = 0;
   virtual bool playerExists(const std::string& playerId) = 0;
 
   /// Watches for messages stored by other processes on the same database, until the returned
@@ -159,6 +175,9 @@ class Storage {
     return nullptr;
   }
 };
+
+/// The configuration rows as one JSON object text, as `GET /v1/config` answers it.
+std::string configObjectText(const std::vector<std::pair<std::string, std::string>>& values);
 
 /// Opens the storage a `--db` value names: "sqlite:PATH" or "postgresql://..." (also
 /// "postgres://..."). Throws StorageError with a one-line reason.

@@ -82,6 +82,10 @@ class ProbeStorage final : public mir::server::Storage {
     gate();
     inner_->replaceConfig(values);
   }
+  std::vector<mir::server::ConfigChange> configHistory(int limit) override {
+    gate();
+    return inner_->configHistory(limit);
+  }
   void addEvents(const std::string& id, const std::vector<mir::server::Event>& events,
                  std::int64_t now) override {
     gate();
@@ -90,6 +94,11 @@ class ProbeStorage final : public mir::server::Storage {
   std::vector<mir::server::LevelStats> levelStats() override {
     gate();
     return inner_->levelStats();
+  }
+  std::vector<mir::server::LevelStats> levelStatsBetween(std::int64_t from,
+                                                         std::int64_t to) override {
+    gate();
+    return inner_->levelStatsBetween(from, to);
   }
   std::int64_t addReport(const std::string& id, const std::string& report,
                          const std::string& replay, std::int64_t now) override {
@@ -114,6 +123,10 @@ class ProbeStorage final : public mir::server::Storage {
     ++messageReads;
     gate();
     return inner_->messages(id, after, limit);
+  }
+  std::vector<mir::server::Message> latestMessages(const std::string& id, int limit) override {
+    gate();
+    return inner_->latestMessages(id, limit);
   }
 
  private:

@@ -68,6 +68,22 @@ bool HeadlessBackend::clickButton(std::string_view name) {
   return true;
 }
 
+bool HeadlessBackend::typeText(std::string_view name, std::string text) {
+  Ref<TextInput> input;
+  for (Object* o : engine_.allObjects())
+    if (o->activeInHierarchy() && o->name() == name)
+      if (TextInput* t = o->get<TextInput>()) {
+        input = t;
+        break;
+      }
+  if (!input) return false;
+  if (ReplayRecorder* r = recorder()) r->text(input->object(), text);
+  engine_.postInput([input, typed = std::move(text)] {
+    if (TextInput* t = input.get()) t->setText(t->text() + typed);
+  });
+  return true;
+}
+
 bool HeadlessBackend::postKey(std::string_view name, bool down) {
   const std::optional<Key> key = keyFromName(name);
   if (!key) return false;

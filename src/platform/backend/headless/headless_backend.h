@@ -46,6 +46,9 @@ class HeadlessBackend final : public Backend {
   bool releaseButton(std::string_view name);
   /// Clicks that button in the next frame's input phase; false when there is none.
   bool clickButton(std::string_view name);
+  /// Types `text` at the end of the text input of the first active object named `name`, in
+  /// the next frame's input phase, as a keyboard would; false when there is none.
+  bool typeText(std::string_view name, std::string text);
 
   /// Puts the key named `name` ("left", "right", "jump", "attack", "pause") down in the next
   /// frame's input phase; false for an unknown name.
