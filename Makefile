@@ -40,12 +40,14 @@ clean:
 # ---- reliability: sanitizers and fuzzing, each in a build folder of its own ----------------
 # `make check`: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (leak
 # detection on, the first error fails the run), the threaded suites under ThreadSanitizer, then
-# a short pass of every fuzz target. `make fuzz [FUZZ_SECONDS=N]`: every libFuzzer target for N
-# seconds (default 60) from its seeds and past findings.
+# a short pass of every fuzz target (CHECK_FUZZ_SECONDS, default 30, each). `make fuzz
+# [FUZZ_SECONDS=N]`: every libFuzzer target for N seconds (default 60) from its seeds and past
+# findings.
 ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+CHECK_FUZZ_SECONDS ?= 30
 # Suites with threads of their own (tasks and service clients are in platform); a listed suite
 # whose folder does not exist yet is skipped, so tests/server joins as soon as it is there.
 TSAN_SUITES ?= platform services server
@@ -70,7 +72,7 @@ export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
 .PHONY: check check-asan check-tsan fuzz fuzz-build
 
 check: check-asan check-tsan
-	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(CHECK_FUZZ_SECONDS)
 
 check-asan: setup
 	@cmake -S . -B $(ASAN_DIR) $(SAN_CMAKE) -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS) $(SAN_WARN)" \

@@ -33,8 +33,6 @@
 #include "content/play_scene.h"
 #include "content/play_templates.h"
 #include "flow/level_manager.h"
-#include "platform/clients/service_clients.h"
-#include "platform/clients/services_setting.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/circle_collider.h"
@@ -269,13 +267,7 @@ bot::LevelReport botPlaysLevel25() {
     config.durableSaves = false;  // as the bot's own throwaway folder
     mir::Engine engine(config);
     engine.log().setSink([](std::string_view) {});
-    mir::ServicesSetting local;
-    std::unique_ptr<mir::ServiceClients> clients =
-        mir::ServiceClients::make(local, engine.dataFolder());
-    if (clients->localAds != nullptr)
-      clients->localAds->setPresenter(
-          [](const std::function<void(bool)>& finish) { finish(true); });
-    mir::ServiceClients::install(engine, std::move(clients));
+    bot::installBotServices(engine);
     content::registerGameScenes(engine);
     run = bot::playLevels(engine, {kLevel});
   }

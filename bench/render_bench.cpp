@@ -1,13 +1,19 @@
 // A drawn frame of level 25 at 1280x720 on the software renderer, in its heaviest view (the
 // camera where the most pieces are on screen): building the frame's draw list from the engine
 // and painting it in the game's pictures. The baseline draws the same number of plain textured
-// quads, at the same places and sizes, with SDL alone.
+// quads, at the same places and sizes, with SDL alone. The view is one of play: the heroine is
+// kept alive while the view is sought, so no loss dialog lies over it. The same frame is also
+// painted with the painter's quicker ways off (as it was painted before them), beside the same
+// baseline, and the draw list is timed alone.
 //
 // Counters: items on screen; us per frame (subject and raw). Goal: 4 ms a frame at most.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "content/game_scenes.h"
 #include "content/play_session.h"
@@ -17,6 +23,7 @@
 #include "platform/backend/pose_memory.h"
 #include "platform/backend/sdl/render_probe.h"
 #include "platform/engine/engine.h"
+#include "play/killer.h"
 #include "play/player.h"
 
 namespace {
@@ -40,6 +47,7 @@ struct Level25 {
   std::unique_ptr<mir::Engine> engine;
   std::unique_ptr<mir::HeadlessBackend> backend;
   mir::PoseMemory poses;
+  mutable mir::DrawCache cache;  // as a window keeps it from frame to frame
 
   Level25() {
     mir::EngineConfig config;
@@ -59,19 +67,37 @@ struct Level25 {
     if (heroine == nullptr) return;
     const mir::Vec3 start = heroine->object().position();
     float bestX = start.x;
+    float bestY = start.y;
     int best = 0;
+    // She is kept alive all along (the zones that kill off while she is carried over the pits,
+    // her health topped up), so the frame is one of play and not the loss dialog over it.
+    std::vector<Killer*> killers = engine->findComponents<Killer>();
+    for (Killer* k : killers) k->setEnabled(false);
     for (float x = start.x; x < start.x + 400.0f; x += 6.0f) {
       heroine->object().setPosition({x, start.y + 3.0f, 0.0f});
-      for (int i = 0; i < 20; ++i) step();
+      for (int i = 0; i < 20; ++i) {
+        heroine->IncreaseHealthBy(1000);
+        step();
+      }
+      // Only views where she stands on the level's ground (not one from a pit she fell into).
+      if (heroine->object().position().y < start.y - 1.0f) continue;
       const int n = onScreen(mir::buildDrawList(*engine));
       if (n > best) {
         best = n;
         bestX = x;
+        bestY = heroine->object().position().y;
       }
     }
-    heroine->object().setPosition({bestX, start.y + 3.0f, 0.0f});
-    for (int i = 0; i < 40; ++i) step();
+    // Held where she stood there (the fighters' blows would knock her into the pit beside).
+    for (int i = 0; i < 40; ++i) {
+      heroine->object().setPosition({bestX, bestY, 0.0f});
+      heroine->IncreaseHealthBy(1000);
+      step();
+    }
+    for (Killer* k : killers) k->setEnabled(true);
+    inPlay = !heroine->dead;
   }
+  bool inPlay = false;
   void step() {
     backend->step();
     poses.observe(*engine);
@@ -79,6 +105,7 @@ struct Level25 {
   [[nodiscard]] mir::DrawList frame() const {
     mir::DrawOptions options;
     options.poses = &poses;
+    options.cache = &cache;
     return mir::buildDrawList(*engine, options);
   }
 };
@@ -88,27 +115,55 @@ Level25& level() {
   return l;
 }
 
-void BM_DrawLevel25(benchmark::State& state) {
+void drawLevel25(benchmark::State& state, bool quick, bench::PairedTotals& into) {
   Level25& l = level();
   mir::RenderProbe probe(kWidth, kHeight);
-  if (!probe.ok() || !Player::Instance) {
-    state.SkipWithError("no software renderer or no level 25");
+  if (!probe.ok() || !Player::Instance || !l.inPlay) {
+    state.SkipWithError("no software renderer, or no level 25 in play");
     return;
   }
+  probe.setQuickWays(quick);
   const mir::DrawList sample = l.frame();
   // Warm the picture textures the view needs, as a running game has.
   for (int i = 0; i < 3; ++i) probe.paint(l.frame());
+  // MIRENDAL_BENCH_FRAME=file.bmp keeps a picture of the frame, to look at (painted the plain
+  // way: file.bmp.plain.bmp).
+  if (const char* shot = std::getenv("MIRENDAL_BENCH_FRAME"))
+    probe.saveBmp(quick ? std::string(shot) : std::string(shot) + ".plain.bmp");
   bench::runPairedBlocks(
-      state, [&] { probe.paint(l.frame()); }, [&] { probe.paintPlainQuads(sample); }, 10, totals,
+      state, [&] { probe.paint(l.frame()); }, [&] { probe.paintPlainQuads(sample); }, 10, into,
       "frame_us");
   state.counters["items"] = static_cast<double>(onScreen(sample));
 }
+
+void BM_DrawLevel25(benchmark::State& state) {
+  drawLevel25(state, true, totals);
+}
 BENCHMARK(BM_DrawLevel25)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+/// The same frame with the painter's quicker ways off: every piece painted the plain way, as
+/// before they were made, beside the same baseline.
+bench::PairedTotals plainWayTotals;
+void BM_DrawLevel25PlainWay(benchmark::State& state) {
+  drawLevel25(state, false, plainWayTotals);
+}
+BENCHMARK(BM_DrawLevel25PlainWay)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+/// The draw list alone (the engine's part of the frame, before any painting).
+void BM_DrawList25(benchmark::State& state) {
+  Level25& l = level();
+  for (auto _ : state) benchmark::DoNotOptimize(l.frame());
+}
+BENCHMARK(BM_DrawList25)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::runAndPrintRatio(argc, argv, totals, "level 25 frame (draw list and pictures)",
-                                 "the same number of plain SDL quads",
-                                 "render ratio (game frame / plain quads)");
+  const int status = bench::runAndPrintRatio(
+      argc, argv, totals, "level 25 frame (draw list and pictures)",
+      "the same number of plain SDL quads", "render ratio (game frame / plain quads)");
+  if (status != 0 || plainWayTotals.baselineSeconds <= 0.0) return status;
+  std::printf("render ratio, painted the plain way (game frame / plain quads): %.2f\n",
+              plainWayTotals.subjectSeconds / plainWayTotals.baselineSeconds);
+  return 0;
 }

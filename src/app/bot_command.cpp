@@ -23,8 +23,6 @@
 #include "bot/campaign.h"
 #include "content/game_scenes.h"
 #include "content/level_templates.h"
-#include "platform/clients/service_clients.h"
-#include "platform/clients/services_setting.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
 #include "progress/player_record_codec.h"
@@ -137,12 +135,7 @@ bool playOnce(const BotOptions& o, const std::vector<int>& levels,
   config.durableSaves = !temporary;  // a folder removed afterwards needs no flushes
   Engine engine(config);
   engine.log().setSink([](std::string_view) {});
-  ServicesSetting local;  // in-process stand-ins: the bot never reaches the network
-  std::unique_ptr<ServiceClients> clients = ServiceClients::make(local, engine.dataFolder());
-  // The player watches a rewarded video it asks for to its end.
-  if (clients->localAds != nullptr)
-    clients->localAds->setPresenter([](const std::function<void(bool)>& finish) { finish(true); });
-  ServiceClients::install(engine, std::move(clients));
+  bot::installBotServices(engine);
   content::registerGameScenes(engine);
   const bot::LevelDone progress = [&o](const bot::LevelReport& l) {
     if (o.progress) std::cerr << "mirendal bot: " << bot::progressLine(l) << std::endl;

@@ -38,16 +38,29 @@ std::string urlScheme() {
   return authored::settingText("links.json", "urlScheme", error).value_or("mirendal");
 }
 
-// Without a link (the desktop entry started from the applications menu): becomes the game.
-int startGame(const OpenOptions& options) {
+// `mirendal play` with `extra` and the data folder asked for, as the words of a command line.
+std::vector<std::string> playCommand(const OpenOptions& options, std::vector<std::string> extra) {
   std::vector<std::string> words = {"mirendal", "play"};
+  words.insert(words.end(), extra.begin(), extra.end());
   if (!options.dataDir.empty()) {
     words.emplace_back("--data-dir");
     words.push_back(options.dataDir);
   }
+  return words;
+}
+
+// The argument vector of `words` for exec and spawn (null-terminated; points into `words`).
+std::vector<char*> argvOf(std::vector<std::string>& words) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  return argv;
+}
+
+// Without a link (the desktop entry started from the applications menu): becomes the game.
+int startGame(const OpenOptions& options) {
+  std::vector<std::string> words = playCommand(options, {});
+  std::vector<char*> argv = argvOf(words);
   execv("/proc/self/exe", argv.data());
   std::cerr << "mirendal open: cannot start the game\n";
   return 1;
@@ -74,14 +87,8 @@ int runOpen(const OpenOptions& options) {
     return 2;
   }
   // No game runs: start one with the link (without a shell; the link is one argument).
-  std::vector<std::string> words = {"mirendal", "play", "--open-link", options.url};
-  if (!options.dataDir.empty()) {
-    words.emplace_back("--data-dir");
-    words.push_back(options.dataDir);
-  }
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> words = playCommand(options, {"--open-link", options.url});
+  std::vector<char*> argv = argvOf(words);
   pid_t pid = 0;
   if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) {
     std::cerr << "mirendal open: cannot start the game\n";

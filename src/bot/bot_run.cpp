@@ -6,6 +6,7 @@
 #include "content/game_scenes.h"
 #include "content/play_session.h"
 #include "platform/backend/headless/headless_backend.h"
+#include "platform/clients/service_clients.h"
 #include "platform/codec/json_writer.h"
 #include "platform/engine/engine.h"
 #include "progress/default_catalogue.h"
@@ -29,6 +30,15 @@ double RunReport::wallSeconds() const {
   double s = 0.0;
   for (const LevelReport& l : levels) s += l.wallSeconds;
   return s;
+}
+
+void installBotServices(mir::Engine& engine) {
+  mir::ServicesSetting local;
+  std::unique_ptr<mir::ServiceClients> clients =
+      mir::ServiceClients::make(local, engine.dataFolder());
+  if (clients->localAds != nullptr)
+    clients->localAds->setPresenter([](const std::function<void(bool)>& finish) { finish(true); });
+  mir::ServiceClients::install(engine, std::move(clients));
 }
 
 RunReport playLevels(mir::Engine& engine, const std::vector<int>& levels, const LevelLimits& limits,

@@ -29,6 +29,10 @@ struct RunReport {
 /// Called after every level.
 using LevelDone = std::function<void(const LevelReport&)>;
 
+/// Installs the in-process stand-ins of the online services in `engine` (the bot never reaches
+/// the network), with the player watching every rewarded video it asks for to its end.
+void installBotServices(mir::Engine& engine);
+
 /// Plays `levels` in order in an engine with the game's scenes registered (and nothing run
 /// yet): the first scene, the menu, then each level as its map button starts it.
 RunReport playLevels(mir::Engine& engine, const std::vector<int>& levels,

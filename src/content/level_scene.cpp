@@ -7,6 +7,7 @@
 
 #include "content/level_templates.h"
 #include "content/loading_canvas.h"
+#include "content/options_screen.h"
 #include "content/play_scene.h"
 #include "content/play_templates.h"
 #include "content/ui_kit.h"
@@ -215,7 +216,14 @@ void buildFlowScreens(mir::Engine& engine, LevelManager& manager) {
       },
       36);
   restartAndMap(engine, pause, lm, -120);
-  soundSwitches(engine, pause, buildLevelAudio(engine));
+  audioManager& audio = buildLevelAudio(engine);
+  soundSwitches(engine, pause, audio);
+  // The options button comes before the options, which are drawn over it.
+  mir::Button& openOptions = ui::button(engine, "OptionsButton", &pause, "Options",
+                                        ui::at(0.5f, 0.5f, 0, -205, 220, 56), {}, 26)
+                                 .button;
+  const mir::Ref<mir::Object> options = &buildOptionsScreen(engine, &pause, &audio);
+  openOptions.onClick().add([options] { mir::setActive(options, true); });
   manager.PausePanel = &pause;
 
   mir::Object& won = screen(engine, "WonPanel", root, "Level complete");

@@ -8,6 +8,7 @@
 #include "content/item_cards.h"
 #include "content/loading_canvas.h"
 #include "content/menu_services.h"
+#include "content/options_screen.h"
 #include "content/play_templates.h"
 #include "content/ui_kit.h"
 #include "menus/character_select.h"
@@ -375,6 +376,9 @@ void buildMenuScene(mir::Engine& engine) {
 
   switchPair(engine, audio, nullptr, "Sound", {1.0f, 1.0f}, {-130, -40}, false);
   switchPair(engine, audio, nullptr, "Music", {1.0f, 1.0f}, {-130, -110}, true);
+  mir::Button& options = ui::button(engine, "OptionsButton", nullptr, "Options",
+                                    ui::at(1.0f, 1.0f, -130, -180, 200, 60), {}, 26)
+                             .button;
 
   mir::Object& services = engine.createObject("ServicesPlace");
   addServicesControls(engine, services);
@@ -387,6 +391,7 @@ void buildMenuScene(mir::Engine& engine) {
   const std::vector<weaponsSelection*> weaponItems = weaponScreen(engine, weapons);
   closeButton(engine, "CloseWeaponsButton", weapons);
   mir::Object& video = weaponVideoPanel(engine, screen);
+  showOnClick(options, buildOptionsScreen(engine, nullptr, audio));
   // One buy-it-first dialog per screen: the weapon items write their text once when they
   // start, so a heroine's click must not write over it.
   const Dialog buyHeroineFirst = dialog(engine, "BuyItFirstDialog", "BuyItFirstOk");

@@ -5,6 +5,7 @@
 #include "flow/level_manager.h"
 #include "platform/backend/draw_list.h"
 #include "platform/backend/input.h"
+#include "platform/backend/settings.h"
 #include "platform/physics/box_collider.h"
 #include "platform/ui/button.h"
 #include "platform/ui/camera.h"
@@ -65,6 +66,35 @@ class PlayKeys : public mir::Component {
   bool buttonsWereHeld = false;
 };
 
+/// The on-screen controls at the player's size and opacity (the options screen's), each frame:
+/// a control grows from its corner of the screen, so a larger one stays on the screen.
+class TouchLook : public mir::Component {
+  MIR_COMPONENT(TouchLook)
+ public:
+  struct Control {
+    mir::Ref<mir::Button> button;
+    mir::Ref<mir::Text> label;
+    mir::ScreenRect authored;
+  };
+  std::vector<Control> controls;
+
+  void onFrame() override {
+    const mir::PlayerSettings& v = mir::Settings::of(engine()).values();
+    const float scale = static_cast<float>(v.touchSize) / 100.0f;
+    const float alpha = static_cast<float>(v.touchOpacity) / 100.0f;
+    for (const Control& c : controls) {
+      mir::Button* b = c.button.get();
+      if (b == nullptr) continue;
+      mir::ScreenRect r = c.authored;
+      r.offset = r.offset * scale;
+      r.size = r.size * scale;
+      b->setRect(r);
+      b->setColour(b->colour().withAlpha(alpha));
+      if (mir::Text* t = c.label.get()) t->setColour(t->colour().withAlpha(alpha));
+    }
+  }
+};
+
 mir::Button& addButton(mir::Engine& engine, const char* name, const char* label,
                        mir::ScreenRect rect, mir::Object* parent = nullptr) {
   mir::Object& o = engine.createObject(name, parent);
@@ -106,6 +136,10 @@ void addControls(mir::Engine& engine, PlayerInputManager& input) {
       .add([in] {
         if (in) in->Attack();
       });
+  TouchLook& look = touch.add<TouchLook>();
+  for (mir::Button* b : {&left, &right, touch.findChild("JumpButton")->get<mir::Button>(),
+                         touch.findChild("AttackButton")->get<mir::Button>()})
+    look.controls.push_back({b, b->object().getInChildren<mir::Text>(), b->rect()});
   PlayKeys& keys = engine.createObject("Keys").add<PlayKeys>();
   keys.input = in;
   keys.leftButton = &left;

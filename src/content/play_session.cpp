@@ -267,6 +267,27 @@ std::string_view controlButton(std::string_view control) {
 }
 
 bool PlaySession::apply(const InputAction& action) {
+  // A physical key or controller button goes through the player's bindings.
+  for (const auto& [prefix, device] :
+       {std::pair{std::string_view("key:"), mir::Device::Keyboard},
+        std::pair{std::string_view("pad:"), mir::Device::Controller}}) {
+    if (action.control.rfind(prefix, 0) != 0) continue;
+    std::string name = action.control.substr(prefix.size());
+    std::replace(name.begin(), name.end(), '_', ' ');  // "key:Left_Shift" is "Left Shift"
+    switch (action.kind) {
+      case InputAction::Kind::Press:
+        return backend_.pressPhysical(device, name);
+      case InputAction::Kind::Release:
+        return backend_.releasePhysical(device, name);
+      case InputAction::Kind::Click: {
+        const bool pressed = backend_.pressPhysical(device, name);
+        const bool released = backend_.releasePhysical(device, name);
+        return pressed || released;
+      }
+      case InputAction::Kind::Type:
+        return false;  // a key is pressed, never typed into
+    }
+  }
   const std::string_view button = controlButton(action.control);
   switch (action.kind) {
     case InputAction::Kind::Press:

@@ -5,10 +5,12 @@
 //
 // Input script: plain text, one action per line, "<time in seconds> <control> <action>", where
 // the control is left, right, jump, attack or pause (the on-screen controls of the level) or
-// the name of any button in the scene, and the action is press, release or click; "#" starts a
-// comment. Times count real frame time from the first frame of the level scene, or of the menu
-// scene "UI" in a run that stays in the menus. A click is a
-// pointer's press, release and click on the button in one frame, as a window delivers it.
+// the name of any button in the scene, or "key:NAME" or "pad:NAME" for a keyboard key or a
+// controller button as the player's bindings name them ("key:Space", "key:K", "pad:a"; a "_"
+// stands for a space, "key:Keypad_Enter"), and the action is press, release or click; "#"
+// starts a comment. Times count real frame time from the first frame of the level scene, or of the
+// menu scene "UI" in a run that stays in the menus. A click is a pointer's press, release and click
+// on the button in one frame, as a window delivers it.
 
 #include <cstdint>
 #include <string>

@@ -20,11 +20,13 @@
 
 #include "level/layout_record_file.h"
 #include "platform/engine/files.h"
+#include "support/child_process.h"
 #include "support/game_instances.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::messages;
 
 struct CommandRun {
   int code = -1;
@@ -45,20 +47,6 @@ std::string readAll(const fs::path& file) {
 
 void writeAll(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
-}
-
-// Lines of stderr that are not the engine's log: the command's own messages.
-std::vector<std::string> messages(const std::string& err) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  while (from < err.size()) {
-    const std::size_t end = err.find('\n', from);
-    const std::string line = err.substr(from, end == std::string::npos ? end : end - from);
-    if (line.rfind("mirendal", 0) == 0) out.push_back(line);
-    if (end == std::string::npos) break;
-    from = end + 1;
-  }
-  return out;
 }
 
 class BadInput : public ::testing::Test {

@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::Child;
 using test_support::Finished;
+using test_support::messages;
 using test_support::mirendalBinary;
 using test_support::run;
 
@@ -31,20 +32,6 @@ std::string readAll(const fs::path& file) {
 
 void writeAll(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
-}
-
-// The lines of the command's own (not the engine's log) on standard error.
-std::vector<std::string> messages(const std::string& err) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  while (from < err.size()) {
-    const std::size_t end = err.find('\n', from);
-    const std::string line = err.substr(from, end == std::string::npos ? end : end - from);
-    if (line.rfind("mirendal", 0) == 0) out.push_back(line);
-    if (end == std::string::npos) break;
-    from = end + 1;
-  }
-  return out;
 }
 
 class DataFolder : public ::testing::Test {

@@ -13,27 +13,17 @@
 #include <vector>
 
 #include "platform/engine/files.h"
+#include "support/child_process.h"
 #include "support/game_instances.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::linesOf;
 
 std::string program() {
   const char* bin = std::getenv("MIRENDAL_BIN");
   return bin != nullptr ? bin : std::string(MIR_TEST_BINARY_DIR) + "/mirendal";
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  while (from < text.size()) {
-    const std::size_t end = text.find('\n', from);
-    out.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
-    if (end == std::string::npos) break;
-    from = end + 1;
-  }
-  return out;
 }
 
 std::vector<std::string> fileLines(const fs::path& file) {

@@ -13,24 +13,14 @@
 #include "platform/engine/debug_log.h"
 #include "platform/engine/files.h"
 #include "platform/engine/log_file.h"
+#include "support/child_process.h"
 #include "support/game_instances.h"
 
 namespace mir {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  while (from < text.size()) {
-    const std::size_t end = text.find('\n', from);
-    out.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
-    if (end == std::string::npos) break;
-    from = end + 1;
-  }
-  return out;
-}
+using test_support::linesOf;
 
 std::vector<std::string> fileLines(const fs::path& file) {
   std::string text;

@@ -8,6 +8,7 @@
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/input.h"
 #include "platform/backend/replay.h"
+#include "platform/backend/settings.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text_input.h"
@@ -108,6 +109,70 @@ TEST(ReplayTest, ARecordedRunPlaysBackToTheSameState) {
   EXPECT_NE(recordedState.find("text=\"Isi\""), std::string::npos) << recordedState;
 }
 
+// Arms a catcher for the next key at frame 2, as the options screen does when a slot is
+// clicked; the caught key names the object.
+class Catcher : public Component {
+  MIR_COMPONENT(Catcher)
+ public:
+  void onFrame() override {
+    if (armed_ || engine().clock().frameCount() < 2) return;
+    armed_ = true;
+    Object* self = &object();
+    Settings::of(engine()).catchNext(
+        [self](Device, const std::string& name) { self->setName("caught " + name); });
+  }
+
+ private:
+  bool armed_ = false;
+};
+
+// The run's controls and options go into the replay, and a key caught for a binding is an event:
+// the playback, started with the default controls, takes the run's and catches the same key.
+TEST(ReplayTest, TheRunsControlsAndACaughtKeyPlayBack) {
+  Bindings mine = Bindings::defaults();
+  mine.bind(Action::Jump, Device::Keyboard, 0, "K");
+  PlayerSettings options;
+  options.musicVolume = 30;
+  Replay written;
+  std::string recordedState;
+  {
+    Engine engine;
+    HeadlessBackend backend(engine);
+    Settings::of(engine).adopt(options, mine);
+    ReplayRecorder recorder(engine, -1, false, std::nullopt);
+    backend.record(&recorder);
+    engine.createObject("Catcher").add<Catcher>();
+    backend.run({3, -1.0});
+    EXPECT_TRUE(Settings::of(engine).catching());
+    EXPECT_TRUE(backend.pressPhysical(Device::Keyboard, "L"));
+    backend.run({1, -1.0});
+    EXPECT_TRUE(backend.pressPhysical(Device::Keyboard, "K"));
+    backend.run({1, -1.0});
+    EXPECT_TRUE(Input::of(engine).held(Key::Jump));
+    written = recorder.replay();
+    recordedState = backend.stateText();
+  }
+  ASSERT_TRUE(written.controls);
+  EXPECT_EQ(*written.controls, mine);
+  ASSERT_TRUE(written.options);
+  EXPECT_EQ(written.options->musicVolume, 30);
+  Replay read;
+  std::string error;
+  ASSERT_TRUE(decodeReplay(encodeReplay(written), read, error)) << error;
+  EXPECT_EQ(read, written);
+
+  Engine engine;
+  HeadlessBackend backend(engine);
+  ReplayPlayer player(backend, read, {});
+  player.prepare();
+  engine.createObject("Catcher").add<Catcher>();
+  EXPECT_EQ(player.run(false), 5);
+  EXPECT_EQ(backend.stateText(), recordedState);
+  EXPECT_NE(recordedState.find("caught L"), std::string::npos) << recordedState;
+  EXPECT_EQ(Settings::of(engine).bindings(), mine);
+  EXPECT_TRUE(Input::of(engine).held(Key::Jump)) << "the jump, whatever the playback's keys";
+}
+
 TEST(ReplayTest, TheReaderRefusesWhatIsNotAReplayItCanPlay) {
   const std::string head =
       R"({"format":"mirendal replay","version":"1","seed":1,"level":1,"window":false,)"
@@ -130,6 +195,9 @@ TEST(ReplayTest, TheReaderRefusesWhatIsNotAReplayItCanPlay) {
       {head + R"("frames":[[99999999999,0.5]],"events":[]})", "[count, seconds]"},
       {head + R"("frames":[[2,0.5]],"events":[[1,"screen",1e9,5]]})", "'screen' event"},
       {head + R"("frames":[[2,0.5]],"events":[[1,"level",1e99]]})", "'level' event"},
+      {head + R"("frames":[[2,0.5]],"events":[[1,"caught","mouse","K"]]})", "'caught' event"},
+      {head + R"("controls":{"keys":{"jump":"K"}},"frames":[[2,0.5]],"events":[]})", "controls"},
+      {head + R"("options":[1],"frames":[[2,0.5]],"events":[]})", "\"options\""},
       {R"({"format":"mirendal replay","version":"1","seed":-4})", "seed"},
       {R"({"format":"mirendal replay","version":"1","seed":1,"level":1,"window":false,)"
        R"("screen":[1,1],"record":"abc"})",

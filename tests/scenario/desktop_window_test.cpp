@@ -4,6 +4,7 @@
 // keyboard input, and losing the focus pauses the game.
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,17 +15,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "content/game_scenes.h"
 #include "flow/level_manager.h"
+#include "platform/backend/sdl/mix_limiter.h"
 #include "platform/backend/sdl/sdl_backend.h"
+#include "platform/backend/settings.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/button.h"
 #include "play/completed_level_trigger.h"
@@ -335,6 +340,78 @@ TEST_F(DesktopWindow, ArrowsMoveTheMenuFocusAndEnterClicksIt) {
   EXPECT_EQ(engine->screenSize(), (mir::Vec2{960.0f, 540.0f}));
 }
 
+// A controller alone: the d-pad walks the focus to the options and their controls, the south
+// button presses, and the jump takes a new controller button; Back leaves a wait unchanged; a
+// closed dialog gives the focus back to the control that opened it.
+TEST_F(DesktopWindow, AControllerAloneReachesTheOptionsAndBindsAButton) {
+  ASSERT_TRUE(saveData::Instance);
+  saveData::Instance->mData.finishedBasicTutorial = true;
+  ASSERT_TRUE(runUntil([&] { return engine->activeSceneName() == content::kMenuScene; }, 600));
+  frames(5);
+  const auto pad = [&](SDL_GameControllerButton button) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERBUTTONDOWN;
+    e.cbutton.which = 4242;
+    e.cbutton.button = static_cast<Uint8>(button);
+    push(e);
+    e.type = SDL_CONTROLLERBUTTONUP;
+    push(e);
+    frames(2);
+  };
+  // Moves the focus to `name` along the d-pad, then presses it: from each button the directions
+  // towards the target first, then the others, as a player looking for it would.
+  const auto reach = [&](const char* name) {
+    const mir::Object* target = engine->find(name);
+    ASSERT_NE(target, nullptr) << name;
+    std::map<const mir::Button*, std::size_t> turns;
+    for (int i = 0; i < 80 && window->focusedButton() != target->get<mir::Button>(); ++i) {
+      const mir::Button* at = window->focusedButton();
+      if (at == nullptr) {
+        pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        continue;
+      }
+      const mir::Vec2 d = centreOf(name) - at->screenRect().centre();
+      const SDL_GameControllerButton vertical =
+          d.y < 0 ? SDL_CONTROLLER_BUTTON_DPAD_UP : SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+      const SDL_GameControllerButton horizontal =
+          d.x < 0 ? SDL_CONTROLLER_BUTTON_DPAD_LEFT : SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+      std::vector<SDL_GameControllerButton> order = std::fabs(d.y) >= std::fabs(d.x)
+                                                        ? std::vector{vertical, horizontal}
+                                                        : std::vector{horizontal, vertical};
+      for (SDL_GameControllerButton b :
+           {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+            SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT})
+        if (b != vertical && b != horizontal) order.push_back(b);
+      // The next direction not yet taken from here (all taken: round again).
+      const std::size_t taken = turns[at]++;
+      pad(order[taken % order.size()]);
+    }
+    ASSERT_EQ(window->focusedButton(), target->get<mir::Button>()) << name << " not reached";
+    pad(SDL_CONTROLLER_BUTTON_A);
+  };
+  reach("OptionsButton");
+  ASSERT_NE(engine->find("OptionsPanel"), nullptr);
+  reach("ControlsButton");
+  ASSERT_NE(engine->find("ControlsPanel"), nullptr);
+  reach("JumpPad");
+  ASSERT_NE(engine->find("PressKeyDialog"), nullptr);
+  pad(SDL_CONTROLLER_BUTTON_BACK);
+  EXPECT_EQ(engine->find("PressKeyDialog"), nullptr) << "Back cancels";
+  EXPECT_EQ(mir::Settings::of(*engine).bindings().pads[2], "a");
+  pad(SDL_CONTROLLER_BUTTON_A);  // the focus came back to the jump's slot
+  ASSERT_NE(engine->find("PressKeyDialog"), nullptr);
+  pad(SDL_CONTROLLER_BUTTON_Y);
+  EXPECT_EQ(engine->find("PressKeyDialog"), nullptr);
+  const mir::Bindings& b = mir::Settings::of(*engine).bindings();
+  EXPECT_EQ(b.actionsOf(mir::Device::Controller, "y"), std::vector{mir::Action::Jump});
+  reach("CloseControlsButton");
+  reach("CloseOptionsButton");
+  EXPECT_EQ(engine->find("OptionsPanel"), nullptr);
+  frames(1);
+  EXPECT_EQ(window->focusedButton(), engine->find("OptionsButton")->get<mir::Button>())
+      << "the focus is back where the options were opened";
+}
+
 // Without an audio device the game plays on, silent, and says so once.
 // A window settings file that is broken, of the wrong types, or not a file at all gives the
 // defaults and one line naming it; the window's next size replaces only a regular file.
@@ -451,3 +528,85 @@ TEST(DesktopWindowReplay, AWindowRunPlaysBackHeadlessToTheSameRecord) {
 }
 
 }  // namespace
+
+// The options screen in the window: the music volume is heard at once (the mixer's channel of
+// the music), a window size and full screen reach the window at once, and the next start opens
+// the window as the options left it, with both volumes in the mixer (the music's channel, a
+// button's click).
+TEST(DesktopWindowOptions, VolumesReachTheMixerAndTheNextStartOpensAsTheOptionsLeftIt) {
+  VirtualDisplay display;
+  ASSERT_FALSE(display.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", display.display().c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::filesystem::path folder = test::makeTempFolder("mirendal-window-options");
+  std::unique_ptr<mir::Engine> engine;
+  std::unique_ptr<mir::SdlBackend> window;
+  const auto start = [&] {
+    test::resetGameInstances();
+    engine = test::makeQuietEngine(folder);
+    content::registerGameScenes(*engine);
+    mir::SdlWindowConfig config;  // the remembered size and state
+    config.settingsFile = folder / "window.json";
+    std::string error;
+    window = mir::SdlBackend::open(*engine, config, error);
+    ASSERT_TRUE(window) << error;
+    engine->loadScene(0);
+    engine->frame(0.0);
+    ASSERT_TRUE(saveData::Instance);
+    saveData::Instance->mData.finishedBasicTutorial = true;
+    for (int i = 0; i < 600 && engine->activeSceneName() != content::kMenuScene; ++i)
+      ASSERT_TRUE(window->step());
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(window->step());
+  };
+  const auto click = [&](const std::string& name) {
+    mir::Object* o = engine->find(name);
+    ASSERT_NE(o, nullptr) << name << " is not shown";
+    const mir::Ref<mir::Button> button = o->get<mir::Button>();
+    engine->postInput([button] {
+      if (mir::Button* b = button.get()) b->click();
+    });
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(window->step());
+  };
+
+  start();
+  const int full = window->mixerVolume("music/menu");
+  ASSERT_GT(full, 0) << "the menu's music plays";
+  click("OptionsButton");
+  for (int i = 0; i < 5; ++i) click("MusicVolumeDown");
+  EXPECT_NEAR(window->mixerVolume("music/menu"), full / 2, 1) << "heard at once";
+  for (int i = 0; i < 8; ++i) click("EffectsVolumeDown");
+  click("Size960x540");
+  EXPECT_EQ(window->windowSize(), (mir::Vec2{960.0f, 540.0f}));
+  EXPECT_EQ(engine->screenSize(), (mir::Vec2{960.0f, 540.0f}));
+  click("FullScreenButton");
+  EXPECT_TRUE(window->fullScreen());
+  EXPECT_EQ(window->windowSize(), (mir::Vec2{1280.0f, 800.0f})) << "the screen is 1280x800";
+  window.reset();
+  engine.reset();
+
+  start();
+  EXPECT_TRUE(window->fullScreen());
+  EXPECT_EQ(window->windowSize(), (mir::Vec2{1280.0f, 800.0f}));
+  EXPECT_EQ(window->windowPlace(), (mir::Vec2{0.0f, 0.0f})) << "it covers the screen";
+  EXPECT_NEAR(window->mixerVolume("music/menu"), full / 2, 1);
+  click("OptionsButton");
+  click("FullScreenButton");
+  EXPECT_FALSE(window->fullScreen());
+  EXPECT_EQ(window->windowSize(), (mir::Vec2{960.0f, 540.0f})) << "the size the options chose";
+  // A button pressed from the keyboard clicks at the effects volume.
+  for (const SDL_Keycode code : {SDLK_DOWN, SDLK_RETURN}) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = code;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(window->step());
+  }
+  EXPECT_EQ(window->startVolume("sounds/click"),
+            static_cast<int>(std::lround(mir::mix::kCueVolume * 0.2f * MIX_MAX_VOLUME)));
+  window.reset();
+  engine.reset();
+  std::filesystem::remove_all(folder);
+}

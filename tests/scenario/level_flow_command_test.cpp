@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/bindings.h"
 #include "support/child_process.h"
 
 namespace {
@@ -332,3 +333,47 @@ TEST_F(PlayCommand, ReplaysOfAnotherVersionAndBrokenReplaysAreRefused) {
 }
 
 }  // namespace
+
+// A script's physical keys go through the data folder's controls: with jump on K, "key:K"
+// jumps, and the replay of that run (whose events hold the game's jump, not the key) plays back
+// in a folder with the default controls to the same summary and log, also without the controls
+// it carries.
+TEST_F(PlayCommand, APhysicalKeyGoesThroughTheControlsAndItsReplayNeedsNone) {
+  mir::Bindings rebound = mir::Bindings::defaults();
+  rebound.bind(mir::Action::Jump, mir::Device::Keyboard, 0, "K");
+  fs::create_directories(folder / "rebound");
+  std::ofstream(folder / "rebound" / "controls.json") << rebound.toJson();
+  const std::string inputs =
+      script("0.2 key:D press\n0.6 key:K click\n1.6 key:K click\n2.4 key:D release\n");
+  const fs::path demo = folder / "rebound.replay";
+  const Result recorded = play("--level 1 --seconds 3 --seed 11 --json --inputs " + inputs +
+                                   " --record-demo '" + demo.string() + "'",
+                               "rebound");
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+  EXPECT_EQ(recorded.err.find("no button for the scripted action"), std::string::npos)
+      << recorded.err;
+  nlohmann::json replay = nlohmann::json::parse(slurp(demo), nullptr, false);
+  ASSERT_TRUE(replay.is_object());
+  const std::string events = replay["events"].dump();
+  EXPECT_NE(events.find(R"("key","jump",true)"), std::string::npos) << "the game's jump";
+  EXPECT_EQ(events.find("\"K\""), std::string::npos) << "not the key";
+  EXPECT_EQ(replay["controls"]["keys"]["jump"][0], "K") << "the run's controls, for the record";
+
+  const Result replayed = play("--json --play-demo '" + demo.string() + "'", "elsewhere");
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+  EXPECT_EQ(recorded.out, replayed.out);
+  EXPECT_EQ(recorded.err, replayed.err);
+  // Without its controls the replay plays the same: the game never saw the key.
+  replay.erase("controls");
+  const fs::path bare = folder / "bare.replay";
+  std::ofstream(bare) << replay.dump();
+  const Result bareRun = play("--json --play-demo '" + bare.string() + "'", "bare");
+  ASSERT_EQ(bareRun.exitCode, 0) << bareRun.err;
+  EXPECT_EQ(recorded.out, bareRun.out);
+
+  // With the default controls, K does nothing.
+  const Result defaults =
+      play("--level 1 --seconds 3 --seed 11 --json --inputs " + inputs, "defaults");
+  EXPECT_NE(defaults.err.find("no button for the scripted action 'key:K'"), std::string::npos)
+      << defaults.err;
+}

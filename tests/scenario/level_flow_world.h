@@ -44,9 +44,11 @@ class GameRun {
  public:
   static constexpr double kFrame = 1.0 / 60.0;
 
-  GameRun() {
+  /// A run in a new data folder, or in `reuse` (the next start of an earlier run; the folder is
+  /// then left for its owner to remove).
+  explicit GameRun(std::filesystem::path reuse = {}) : keepFolder(!reuse.empty()) {
     resetInstances();
-    folder = test::makeTempFolder("mirendal-flow-run");
+    folder = keepFolder ? reuse : test::makeTempFolder("mirendal-flow-run");
     engine = test::makeQuietEngine(folder);
     content::registerGameScenes(*engine);
     engine->installService(std::make_unique<StorePage>("https://store.example/mirendal",
@@ -65,7 +67,7 @@ class GameRun {
     engine.reset();
     resetInstances();
     std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    if (!keepFolder) std::filesystem::remove_all(folder, ec);
   }
 
   static void resetInstances() { test::resetGameInstances(); }
@@ -149,6 +151,7 @@ class GameRun {
     seconds(0.2);
   }
 
+  bool keepFolder = false;
   std::filesystem::path folder;
   std::unique_ptr<mir::Engine> engine;
   std::unique_ptr<mir::HeadlessBackend> backend;

@@ -55,7 +55,7 @@ class RecordingAnalytics : public dataAnalysis {
 /// The game booted to the menu, with the recording components in place of the services'.
 class MenuRun : public level_flow::GameRun {
  public:
-  MenuRun() {
+  explicit MenuRun(std::filesystem::path reuse = {}) : level_flow::GameRun(std::move(reuse)) {
     mir::Object& fakes = engine->createObject("Recorders");
     engine->keepAcrossLoads(fakes);
     ads = &fakes.add<RecordingAds>(journal);

@@ -20,6 +20,7 @@
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/backend/sdl/sdl_painter.h"
 #include "platform/backend/sdl/ttf_metrics.h"
+#include "platform/backend/settings.h"
 #include "platform/backend/text_fit.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text_input.h"
@@ -274,6 +275,17 @@ TEST(ScreenLayout, EveryScreenPanelAndDialogFitsEveryWindow) {
   LayoutCheck check(*run.engine);
   ASSERT_TRUE(check.ready()) << "the font " << mir::kDefaultFontPath << " is missing";
   check.everyPanel("menu");
+  // The options screen and its controls screen are panels of the menu and of the pause screen;
+  // the conflict dialog's message at its longest.
+  for (const char* name : {"OptionsPanel", "ControlsPanel", "PlayControls", "MenuControls",
+                           "PressKeyDialog", "ConflictDialog"})
+    EXPECT_NE(anyNamed(*run.engine, name), nullptr) << name;
+  if (mir::Object* conflict = anyNamed(*run.engine, "ConflictDialog")) {
+    mir::Text* text = conflict->findChild("Text")->get<mir::Text>();
+    text->setText("\"Keypad Enter\" is Focus right now: swap it onto Focus down?");
+    check.panelAtEverySize(*conflict);
+    text->setText("");
+  }
   // The achievements, shown over the menu once the player has signed in.
   run.tap("TutorialClose");
   run.tap("SignInButton");
@@ -316,6 +328,17 @@ TEST(ScreenLayout, EveryScreenPanelAndDialogFitsEveryWindow) {
   ASSERT_TRUE(run.go(content::kMenuScene));
   ASSERT_TRUE(run.enter(1));
   check.everyPanel("level 1");
+  EXPECT_NE(anyNamed(*run.engine, "OptionsPanel"), nullptr) << "the pause screen's options";
+  // The on-screen controls at their largest.
+  mir::Settings& settings = mir::Settings::of(*run.engine);
+  const mir::PlayerSettings before = settings.values();
+  mir::PlayerSettings largest = before;
+  largest.touchSize = mir::kTouchSizeMax;
+  settings.change(largest);
+  run.step();
+  check.atEverySize("level 1 with the largest touch controls");
+  settings.change(before);
+  run.step();
   // The sponsor's video over the level.
   content::showSponsorScreen(*run.engine, 5.0, [](bool) {});
   if (mir::Object* sponsor = run.find(content::SponsorScreen::kName))

@@ -15,20 +15,8 @@
 namespace server_test {
 namespace {
 
-class ServerApi : public testing::TestWithParam<std::string> {
+class ServerApi : public BackendTest {
  protected:
-  void SetUp() override {
-    db_ = std::make_unique<TestDatabase>(GetParam());
-    if (db_->url().empty()) GTEST_SKIP() << "PostgreSQL unavailable: " << db_->whyUnavailable();
-    server_ = std::make_unique<Harness>(db_->url());
-    http_ = server_->client();
-  }
-
-  mir::server::HttpReply call(const std::string& method, const std::string& target,
-                              const Headers& headers = {}, const std::string& body = {}) {
-    return http_->request(method, target, headers, body);
-  }
-
   Player newPlayer() {
     const auto r = call("POST", "/v1/players");
     EXPECT_EQ(r.status, 201) << r.body;
@@ -46,10 +34,6 @@ class ServerApi : public testing::TestWithParam<std::string> {
     if (ifMatch) h.emplace_back("If-Match", *ifMatch);
     return call("PUT", "/v1/players/" + p.id + "/saved-game", h, bytes);
   }
-
-  std::unique_ptr<TestDatabase> db_;
-  std::unique_ptr<Harness> server_;
-  std::unique_ptr<mir::server::HttpClient> http_;
 };
 
 TEST_P(ServerApi, HealthUnknownPathsAndWrongMethods) {

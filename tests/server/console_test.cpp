@@ -14,19 +14,8 @@
 namespace server_test {
 namespace {
 
-class ConsoleApi : public testing::TestWithParam<std::string> {
+class ConsoleApi : public BackendTest {
  protected:
-  void SetUp() override {
-    db_ = std::make_unique<TestDatabase>(GetParam());
-    if (db_->url().empty()) GTEST_SKIP() << "PostgreSQL unavailable: " << db_->whyUnavailable();
-    server_ = std::make_unique<Harness>(db_->url());
-    http_ = server_->client();
-  }
-
-  mir::server::HttpReply call(const std::string& method, const std::string& target,
-                              const Headers& headers = {}, const std::string& body = {}) {
-    return http_->request(method, target, headers, body);
-  }
   json admin(const std::string& target) {
     const auto r = call("GET", target, bearer(kAdminToken));
     EXPECT_EQ(r.status, 200) << target << ": " << r.body;
@@ -36,10 +25,6 @@ class ConsoleApi : public testing::TestWithParam<std::string> {
     const auto j = json::parse(call("POST", "/v1/players").body);
     return {j.at("player_id").get<std::string>(), j.at("token").get<std::string>()};
   }
-
-  std::unique_ptr<TestDatabase> db_;
-  std::unique_ptr<Harness> server_;
-  std::unique_ptr<mir::server::HttpClient> http_;
 };
 
 TEST_P(ConsoleApi, EveryConfigurationWriteIsKeptWithWhatItReplaced) {

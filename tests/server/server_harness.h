@@ -157,6 +157,27 @@ struct Player {
   std::string token;
 };
 
+/// A test run on each database backend (its parameter) against a server of its own, through
+/// one client.
+class BackendTest : public testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    db_ = std::make_unique<TestDatabase>(GetParam());
+    if (db_->url().empty()) GTEST_SKIP() << "PostgreSQL unavailable: " << db_->whyUnavailable();
+    server_ = std::make_unique<Harness>(db_->url());
+    http_ = server_->client();
+  }
+
+  mir::server::HttpReply call(const std::string& method, const std::string& target,
+                              const Headers& headers = {}, const std::string& body = {}) {
+    return http_->request(method, target, headers, body);
+  }
+
+  std::unique_ptr<TestDatabase> db_;
+  std::unique_ptr<Harness> server_;
+  std::unique_ptr<mir::server::HttpClient> http_;
+};
+
 /// The backend name of a parameterised test, for its name.
 inline std::string backendName(const testing::TestParamInfo<std::string>& info) {
   return info.param;

@@ -31,6 +31,27 @@ inline std::string mirendalBinary() {
   return bin == nullptr ? std::string() : std::string(bin);
 }
 
+/// The lines of `text` (a program's output or a log), without their line ends.
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find('\n', from);
+    out.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  return out;
+}
+
+/// The lines of `err` that are the command's own messages ("mirendal …"), not the engine's log.
+inline std::vector<std::string> messages(const std::string& err) {
+  std::vector<std::string> out;
+  for (std::string& line : linesOf(err))
+    if (line.rfind("mirendal", 0) == 0) out.push_back(std::move(line));
+  return out;
+}
+
 /// Splits a command line into words at spaces; single quotes hold a word with spaces (or an
 /// empty word, ''). For tests that write their arguments as one line.
 inline std::vector<std::string> words(std::string_view line) {

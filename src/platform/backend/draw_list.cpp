@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/backend/pose_memory.h"
 #include "platform/engine/engine.h"
@@ -44,9 +45,8 @@ bool inModalDialog(const Object& object) {
 
 // Calls `f` for every enabled widget of an active object, in drawing order: creation order,
 // but the shown modal dialogs after everything else, so nothing of the screen lies over them.
-template <class F>
-void forEachWidget(const Engine& engine, bool hideTouchControls, F&& f) {
-  const std::vector<Object*> objects = engine.allObjects();
+template <class Objects, class F>
+void forEachWidgetOf(const Objects& objects, bool hideTouchControls, F&& f) {
   std::vector<const Object*> dialogs;
   const auto widgetsOf = [&](const std::vector<Widget*>& widgets) {
     for (Widget* w : widgets)
@@ -65,6 +65,25 @@ void forEachWidget(const Engine& engine, bool hideTouchControls, F&& f) {
       widgetsOf(widgets);
   }
   for (const Object* o : dialogs) widgetsOf(o->getAll<Widget>());
+}
+
+template <class F>
+void forEachWidget(const Engine& engine, bool hideTouchControls, F&& f) {
+  forEachWidgetOf(engine.allObjects(), hideTouchControls, std::forward<F>(f));
+}
+
+/// The cache made current for `engine`: its lists found again when the engine's counts moved.
+void refresh(const Engine& engine, DrawCache& cache) {
+  if (cache.engine == &engine && cache.components == engine.componentEpoch() &&
+      cache.activity == engine.activityEpoch())
+    return;
+  cache.engine = &engine;
+  cache.components = engine.componentEpoch();
+  cache.activity = engine.activityEpoch();
+  cache.sprites = engine.findComponents<Sprite>();
+  cache.widgetObjects.clear();
+  for (const Object* o : engine.allObjects())
+    if (o->activeInHierarchy() && !o->getAll<Widget>().empty()) cache.widgetObjects.push_back(o);
 }
 
 void add(DrawList& list, DrawItem::Kind kind, PixelRect rect, Colour colour) {
@@ -190,7 +209,8 @@ void addSprites(const Engine& engine, const DrawOptions& options, DrawList& list
   list.background = camera->background();
   const Vec3 eye = camera->object().position();
   list.view = {eye.x, eye.y};
-  std::vector<Sprite*> sprites = engine.findComponents<Sprite>();
+  std::vector<Sprite*> sprites =
+      options.cache != nullptr ? options.cache->sprites : engine.findComponents<Sprite>();
   std::erase_if(sprites, [](const Sprite* s) { return !s->enabled(); });
   std::stable_sort(sprites.begin(), sprites.end(), [](const Sprite* a, const Sprite* b) {
     return a->sortingOrder() < b->sortingOrder();
@@ -319,9 +339,13 @@ DrawList buildDrawList(const Engine& engine, const DrawOptions& options) {
   list.screen = engine.screenSize();
   list.time = static_cast<float>(engine.clock().timeSeconds());
   list.parallax = options.parallax;
+  if (options.cache != nullptr) refresh(engine, *options.cache);
   addSprites(engine, options, list);
-  forEachWidget(engine, options.hideTouchControls,
-                [&](const Widget& w) { addWidget(list, w, options); });
+  const auto add = [&](const Widget& w) { addWidget(list, w, options); };
+  if (options.cache != nullptr)
+    forEachWidgetOf(options.cache->widgetObjects, options.hideTouchControls, add);
+  else
+    forEachWidget(engine, options.hideTouchControls, add);
   return list;
 }
 

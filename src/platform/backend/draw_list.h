@@ -27,6 +27,8 @@ namespace mir {
 
 class Button;
 class Engine;
+class Object;
+class Sprite;
 class Text;
 class PoseMemory;
 
@@ -100,8 +102,22 @@ struct DrawList {
   std::vector<DrawItem> items;
 };
 
+/// What building frames keeps from one frame to the next: the sprites on active objects and the
+/// active objects with widgets, found again only when components were attached or anything was
+/// removed, shown, hidden, enabled or disabled since (each frame still reads everything else of
+/// them). Kept by whoever builds the frames of one engine; empty until the first frame.
+struct DrawCache {
+  const Engine* engine = nullptr;
+  std::uint64_t components = 0;  // the engine's counts the lists were found at
+  std::uint64_t activity = 0;
+  std::vector<Sprite*> sprites;              // in creation order
+  std::vector<const Object*> widgetObjects;  // in creation order
+};
+
 /// What drawing adds to the engine's state when it builds a frame.
 struct DrawOptions {
+  /// What the last frames found of the engine's sprites and widgets (null: found anew).
+  DrawCache* cache = nullptr;
   /// The recent triggers of animated objects (null: poses from the parameters only).
   const PoseMemory* poses = nullptr;
   /// Leave out the on-screen touch controls (objects tagged kTouchControlTag).

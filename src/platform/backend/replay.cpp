@@ -11,6 +11,7 @@
 
 #include "platform/backend/backend.h"
 #include "platform/backend/quit_signals.h"
+#include "platform/backend/settings.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
 #include "platform/ui/button.h"
@@ -46,6 +47,7 @@ constexpr KindName kKinds[] = {
     {ReplayEvent::Kind::FocusLost, "focusLost"},
     {ReplayEvent::Kind::Screen, "screen"},
     {ReplayEvent::Kind::Level, "level"},
+    {ReplayEvent::Kind::Caught, "caught"},
 };
 
 std::string_view kindName(ReplayEvent::Kind kind) {
@@ -157,6 +159,10 @@ bool readEvent(const json& j, std::uint64_t frames, ReplayEvent& out, std::strin
       want = 4;
       ok = text(2, out.name) && !out.name.empty() && text(3, out.text);
       break;
+    case ReplayEvent::Kind::Caught:
+      want = 4;
+      ok = text(2, out.name) && (out.name == "key" || out.name == "pad") && text(3, out.text);
+      break;
     case ReplayEvent::Kind::FocusLost:
       ok = true;
       break;
@@ -204,6 +210,7 @@ std::string encodeReplay(const Replay& r) {
         item.push_back(e.name);
         break;
       case ReplayEvent::Kind::Text:
+      case ReplayEvent::Kind::Caught:
         item.push_back(e.name);
         item.push_back(e.text);
         break;
@@ -231,6 +238,8 @@ std::string encodeReplay(const Replay& r) {
   out["screen"] = json::array({r.screen.x, r.screen.y});
   out["record"] = r.record ? json(hex(*r.record)) : json(nullptr);
   out["attemptStart"] = r.attemptStart;
+  if (r.controls) out["controls"] = json::parse(r.controls->toJson());
+  if (r.options) out["options"] = json::parse(r.options->toJson());
   out["frames"] = std::move(frames);
   out["events"] = std::move(events);
   // Invalid UTF-8 in a name or a typed text is written as U+FFFD rather than failing the save.
@@ -305,6 +314,19 @@ bool decodeReplay(std::string_view text, Replay& out, std::string& error) {
   out.attemptStart = attempt->is_number_unsigned()
                          ? static_cast<std::int64_t>(attempt->get<std::uint64_t>())
                          : attempt->get<std::int64_t>();
+  std::string unread;  // what the settings' own readers say: the replay names the member
+  if (const json* controls = member("controls")) {
+    Bindings b;
+    if (!controls->is_object() || !Bindings::fromJson(controls->dump(), b, unread))
+      return fail("\"controls\" are not the controls of a controls file");
+    out.controls = std::move(b);
+  }
+  if (const json* options = member("options")) {
+    PlayerSettings s;
+    if (!options->is_object() || !PlayerSettings::fromJson(options->dump(), s, unread))
+      return fail("\"options\" are not the options of a settings file");
+    out.options = s;
+  }
   const json* events = member("events");
   if (events == nullptr || !events->is_array()) return fail("\"events\" must be a list");
   out.events.reserve(events->size());
@@ -393,6 +415,10 @@ ReplayRecorder::ReplayRecorder(const Engine& engine, int level, bool window,
   replay_.window = window;
   replay_.screen = engine.screenSize();
   replay_.record = std::move(record);
+  if (const Settings* settings = engine.service<Settings>()) {
+    replay_.controls = settings->bindings();
+    replay_.options = settings->values();
+  }
 }
 
 void ReplayRecorder::frame(double seconds) {
@@ -430,6 +456,14 @@ void ReplayRecorder::text(const Object& input, std::string typed) {
   e.kind = ReplayEvent::Kind::Text;
   e.name = replayPath(input);
   e.text = std::move(typed);
+  add(std::move(e));
+}
+
+void ReplayRecorder::caught(Device device, const std::string& name) {
+  ReplayEvent e;
+  e.kind = ReplayEvent::Kind::Caught;
+  e.name = device == Device::Keyboard ? "key" : "pad";
+  e.text = name;
   add(std::move(e));
 }
 
@@ -475,7 +509,11 @@ ReplayPlayer::ReplayPlayer(Backend& backend, const Replay& replay,
 }
 
 void ReplayPlayer::prepare() {
-  backend_.engine().setScreenSize(replay_.screen);
+  Engine& engine = backend_.engine();
+  engine.setScreenSize(replay_.screen);
+  Settings& settings = Settings::of(engine);
+  settings.adopt(replay_.options.value_or(PlayerSettings{}),
+                 replay_.controls.value_or(Bindings::defaults()));
 }
 
 bool ReplayPlayer::finished() const noexcept {
@@ -559,6 +597,13 @@ void ReplayPlayer::apply(const ReplayEvent& e) {
     case ReplayEvent::Kind::Level:
       if (startLevel_) startLevel_(e.level);
       break;
+    case ReplayEvent::Kind::Caught: {
+      Settings* settings = &Settings::of(engine);
+      const Device device = e.name == "key" ? Device::Keyboard : Device::Controller;
+      std::string name = e.text;
+      engine.postInput([settings, device, name] { settings->deliver(device, name); });
+      break;
+    }
   }
 }
 

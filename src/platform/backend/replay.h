@@ -12,11 +12,16 @@
 // The file is JSON:
 //   {"format": "mirendal replay", "version": "...", "seed": 11, "level": 1, "window": false,
 //    "screen": [1280, 720], "record": "<hex of the save the run started from>" | null,
-//    "attemptStart": 131, "frames": [[count, seconds], ...],
+//    "attemptStart": 131, "controls": {...}, "options": {...}, "frames": [[count, seconds], ...],
 //    "events": [[frame, "key", "left", true], [frame, "press", "Canvas/JumpButton"],
 //               [frame, "release", path], [frame, "click", path], [frame, "text", path, "ab"],
 //               [frame, "erase", path], [frame, "focusLost"], [frame, "screen", w, h],
-//               [frame, "level", 25], ...]}
+//               [frame, "level", 25], [frame, "caught", "key" | "pad", "K"], ...]}
+// A "caught" event is a key or controller button the options screen took for a binding; every
+// other key reaches the game as its logical key, so a replay does not depend on the bindings.
+// "controls" and "options" (as controls.json and settings.json hold them) are the player's
+// options the run started with; a playback takes them for its run, so the options screen shows
+// and decides what it did (a replay without them plays with the defaults).
 // Frames count from the engine's first frame; an event with frame F runs in the input phase of
 // frame F (frames 0, 1, ...). Buttons and text inputs are named by their object's path.
 
@@ -30,7 +35,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backend/bindings.h"
 #include "platform/backend/input.h"
+#include "platform/backend/settings.h"
 #include "platform/engine/files.h"
 #include "platform/engine/math.h"
 
@@ -48,13 +55,14 @@ inline constexpr std::size_t kMaxReplayBytes = 64u * 1024u * 1024u;
 
 /// One input event of a replay.
 struct ReplayEvent {
-  enum class Kind { Key, Press, Release, Click, Text, Erase, FocusLost, Screen, Level };
+  enum class Kind { Key, Press, Release, Click, Text, Erase, FocusLost, Screen, Level, Caught };
   /// The frame whose input phase it runs in.
   std::uint64_t frame = 0;
   Kind kind = Kind::Key;
-  /// Key: the key's name; Press, Release, Click, Text, Erase: the object's path.
+  /// Key: the key's name; Press, Release, Click, Text, Erase: the object's path; Caught: "key"
+  /// or "pad".
   std::string name;
-  /// Text: the typed text.
+  /// Text: the typed text; Caught: the key's or button's name.
   std::string text;
   /// Key: down (true) or up.
   bool down = false;
@@ -80,6 +88,9 @@ struct Replay {
   std::optional<std::string> record;
   /// The frame at which the attempt's frame count started (the summary counts from it), or -1.
   std::int64_t attemptStart = -1;
+  /// The player's controls and options when the run started, when they were known.
+  std::optional<Bindings> controls;
+  std::optional<PlayerSettings> options;
   /// The real length of each frame, as runs of (frames, seconds).
   std::vector<std::pair<std::uint64_t, double>> frameSeconds;
   std::vector<ReplayEvent> events;
@@ -119,7 +130,8 @@ bool writeReplayFile(const std::filesystem::path& file, const Replay& replay, st
 class ReplayRecorder {
  public:
   /// Starts a replay of `engine`'s run: version, seed (from the engine), `level`, `window`, the
-  /// screen size now and the save the run starts from (`record`).
+  /// screen size now, the player's options (when the engine has them) and the save the run
+  /// starts from (`record`).
   ReplayRecorder(const Engine& engine, int level, bool window, std::optional<std::string> record);
 
   /// A frame of `seconds` ran (backends call this).
@@ -128,6 +140,8 @@ class ReplayRecorder {
   void button(ReplayEvent::Kind kind, const Object& object);
   void text(const Object& input, std::string typed);
   void erase(const Object& input);
+  /// The options screen took `name` of `device` for a binding.
+  void caught(Device device, const std::string& name);
   void focusLost();
   void screen(Vec2 size);
   /// The command started level `level` before the next frame.
@@ -154,7 +168,8 @@ class ReplayPlayer {
   /// `startLevel` starts a level the way the command started it when the replay was recorded.
   ReplayPlayer(Backend& backend, const Replay& replay, std::function<void(int)> startLevel);
 
-  /// Puts the engine at the replay's start: the screen size (call before the first scene).
+  /// Puts the engine at the replay's start: the screen size and the player's options (call
+  /// before the first scene).
   void prepare();
   /// Runs the replay's remaining frames; stops early when the backend says so (the window was
   /// closed). With `pace`, waits for the backend's frame pace between frames (a window).

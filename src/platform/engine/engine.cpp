@@ -285,6 +285,7 @@ Object& Engine::instantiate(const Object& source, Vec3 position, float rotationY
 // ---- lifecycle ----------------------------------------------------------------------------
 
 void Engine::componentAttached(Component& c) {
+  ++componentEpoch_;
   components_.push_back(&c);
   stepList_.push_back(&c);
   frameList_.push_back(&c);

@@ -239,6 +239,9 @@ class Engine {
   /// Counts what can end a component's part in the world: removals, deactivations, enabled
   /// changes; caches of what is live know from it when to look again.
   [[nodiscard]] std::uint64_t activityEpoch() const noexcept { return activityEpoch_; }
+  /// Counts components attached to objects (with activityEpoch, caches of the components of a
+  /// kind know when to look again).
+  [[nodiscard]] std::uint64_t componentEpoch() const noexcept { return componentEpoch_; }
 
  private:
   struct RoutineSlot {
@@ -291,6 +294,7 @@ class Engine {
   int batchDepth_ = 0;
   std::uint64_t layerEpoch_ = 1;
   std::uint64_t activityEpoch_ = 1;
+  std::uint64_t componentEpoch_ = 1;
   bool quit_ = false;
   std::function<void()> quitSettle_;
   bool tearingDown_ = false;  // in the destructor: removals change nothing

@@ -40,6 +40,9 @@ Vec3 Camera::screenToWorld(Vec3 point) const noexcept {
 }
 
 Camera* Camera::main(const Engine& engine) {
+  // Mostly the first camera is the one: found without going through every component.
+  Camera* first = engine.findComponent<Camera>();
+  if (first == nullptr || first->enabled()) return first;
   for (Camera* camera : engine.findComponents<Camera>())
     if (camera->enabled()) return camera;
   return nullptr;

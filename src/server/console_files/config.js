@@ -8,14 +8,14 @@ import { el, at, when, table, failure } from './dom.js';
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
 /// The value an input holds: {ok, value} where value undefined means "the game's default".
-function parseInput(text, spec) {
+function parseInput(text, field) {
   const t = text.trim();
   if (t === '') return { ok: true, value: undefined };
-  if (spec.type === 'integer') {
+  if (field.type === 'integer') {
     if (!/^-?\d+$/.test(t)) return { ok: false, why: 'a whole number' };
     const n = Number(t);
-    if (!Number.isSafeInteger(n) || n < spec.min || n > spec.max)
-      return { ok: false, why: `${spec.min} to ${spec.max}` };
+    if (!Number.isSafeInteger(n) || n < field.min || n > field.max)
+      return { ok: false, why: `${field.min} to ${field.max}` };
     return { ok: true, value: n };
   }
   // A key the game does not know: any JSON number, boolean or string.
@@ -32,37 +32,37 @@ export async function configPage(root) {
   const [schema, current, history] = await Promise.all([
     get('/console/config-schema.json'), get('/v1/config'), get('/v1/config/history?limit=50')]);
   const loadedChange = history.changes.length ? history.changes[0].id : 0;
-  const specs = new Map(schema.keys.map(k => [k.key, k]));
+  const fields = new Map(schema.keys.map(k => [k.key, k]));
   for (const key of Object.keys(current))
-    if (!specs.has(key)) specs.set(key, { key, type: typeof current[key], default: undefined, extra: true });
+    if (!fields.has(key)) fields.set(key, { key, type: typeof current[key], default: undefined, extra: true });
 
   const inputs = new Map();
   const status = el('span', { class: 'muted' });
   const review = el('div');
   const filter = el('input', { type: 'search', placeholder: 'Filter keys', id: 'config-filter' });
   const rows = [];
-  for (const spec of specs.values()) {
-    const has = Object.prototype.hasOwnProperty.call(current, spec.key);
+  for (const field of fields.values()) {
+    const has = Object.prototype.hasOwnProperty.call(current, field.key);
     const input = el('input', {
-      name: spec.key, 'data-key': spec.key, value: has ? (spec.type === 'integer' ? String(current[spec.key]) : JSON.stringify(current[spec.key])) : '',
-      placeholder: spec.default === undefined ? '' : String(spec.default),
-      inputmode: spec.type === 'integer' ? 'numeric' : null, size: 12,
-      title: spec.type === 'integer' ? `a whole number, ${spec.min} to ${spec.max}; empty: the game's default` : 'JSON value',
+      name: field.key, 'data-key': field.key, value: has ? (field.type === 'integer' ? String(current[field.key]) : JSON.stringify(current[field.key])) : '',
+      placeholder: field.default === undefined ? '' : String(field.default),
+      inputmode: field.type === 'integer' ? 'numeric' : null, size: 12,
+      title: field.type === 'integer' ? `a whole number, ${field.min} to ${field.max}; empty: the game's default` : 'JSON value',
     });
     const note = el('span', { class: 'error' });
     input.addEventListener('input', () => {
-      const p = parseInput(input.value, spec);
+      const p = parseInput(input.value, field);
       input.classList.toggle('invalid', !p.ok);
-      input.classList.toggle('changed', p.ok && !same(p.value, current[spec.key]));
+      input.classList.toggle('changed', p.ok && !same(p.value, current[field.key]));
       note.textContent = p.ok ? '' : p.why;
       review.replaceChildren();
     });
-    inputs.set(spec.key, { input, spec });
-    const row = el('tr', { 'data-key': spec.key },
-      el('td', { class: 'mono' }, spec.key),
-      el('td', {}, spec.extra ? `${spec.type} (not read by the game)` : spec.type),
-      el('td', { class: 'num' }, spec.default === undefined ? '' : spec.default),
-      el('td', { class: 'muted' }, spec.type === 'integer' ? `${spec.min} … ${spec.max}` : ''),
+    inputs.set(field.key, { input, field });
+    const row = el('tr', { 'data-key': field.key },
+      el('td', { class: 'mono' }, field.key),
+      el('td', {}, field.extra ? `${field.type} (not read by the game)` : field.type),
+      el('td', { class: 'num' }, field.default === undefined ? '' : field.default),
+      el('td', { class: 'muted' }, field.type === 'integer' ? `${field.min} … ${field.max}` : ''),
       el('td', {}, input, ' ', note));
     rows.push(row);
   }
@@ -74,8 +74,8 @@ export async function configPage(root) {
   function wanted() {
     const out = {};
     const bad = [];
-    for (const [key, { input, spec }] of inputs) {
-      const p = parseInput(input.value, spec);
+    for (const [key, { input, field }] of inputs) {
+      const p = parseInput(input.value, field);
       if (!p.ok) bad.push(key);
       else if (p.value !== undefined) out[key] = p.value;
     }

@@ -4,6 +4,7 @@
 
 #include "platform/backend/input.h"
 #include "platform/backend/replay.h"
+#include "platform/backend/settings.h"
 #include "platform/engine/engine.h"
 #include "platform/media/animator.h"
 #include "platform/media/audio_source.h"
@@ -20,7 +21,9 @@ namespace mir {
 HeadlessBackend::HeadlessBackend(Engine& engine, double frameSeconds)
     : Backend(engine),
       frameSeconds_(frameSeconds > 0.0 ? frameSeconds : 1.0 / 60.0),
-      input_(Input::of(engine)) {}
+      input_(Input::of(engine)) {
+  (void)Settings::of(engine);
+}
 
 bool HeadlessBackend::pollInput() {
   return !engine_.hasQuit();
@@ -92,6 +95,28 @@ bool HeadlessBackend::postKey(std::string_view name, bool down) {
   if (ReplayRecorder* r = recorder()) r->key(k, down);
   engine_.postInput([input, k, down] { input->setKey(k, down); });
   return true;
+}
+
+bool HeadlessBackend::physical(Device device, const std::string& name, bool down) {
+  Settings& settings = Settings::of(engine_);
+  if (down && settings.catching()) {
+    if (ReplayRecorder* r = recorder()) r->caught(device, name);
+    Settings* s = &settings;
+    engine_.postInput([s, device, name] { s->deliver(device, name); });
+    return true;
+  }
+  const std::vector<Action> actions = settings.bindings().actionsOf(device, name);
+  for (Action a : actions)
+    if (const std::optional<Key> key = gameKey(a)) postKey(keyName(*key), down);
+  return !actions.empty();
+}
+
+bool HeadlessBackend::pressPhysical(Device device, const std::string& name) {
+  return physical(device, name, true);
+}
+
+bool HeadlessBackend::releasePhysical(Device device, const std::string& name) {
+  return physical(device, name, false);
 }
 
 bool HeadlessBackend::pressKey(std::string_view name) {

@@ -1,12 +1,16 @@
 #pragma once
 // The headless backend: no window, frames of a fixed real length (1/60 s unless set), so the
 // same inputs give the same frames on every run. Tests and tools inject input by name; the
-// frame it would show is available as a draw list.
+// frame it would show is available as a draw list. The player's options and controls are read
+// when it is made, as the window reads them.
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/backend/backend.h"
+#include "platform/backend/bindings.h"
 #include "platform/backend/draw_list.h"
 #include "platform/engine/math.h"
 
@@ -26,8 +30,13 @@ class HeadlessBackend final : public Backend {
   bool pollInput() override;
   /// The fixed frame length.
   double nextFrameSeconds() override { return frameSeconds_; }
-  /// Nothing to show; `drawList` builds the frame on demand.
-  void draw() override {}
+  /// Nothing to show unless a drawer is set; `drawList` builds the frame on demand.
+  void draw() override {
+    if (drawer_) drawer_();
+  }
+  /// Runs `drawer` after every frame, where a window draws (a benchmark drawing offscreen);
+  /// an empty one draws nothing again.
+  void setDrawer(std::function<void()> drawer) { drawer_ = std::move(drawer); }
 
   /// Real length of every frame in seconds.
   [[nodiscard]] double frameSeconds() const noexcept { return frameSeconds_; }
@@ -55,6 +64,12 @@ class HeadlessBackend final : public Backend {
   bool pressKey(std::string_view name);
   /// Lets the key named `name` up in the next frame's input phase; false for an unknown name.
   bool releaseKey(std::string_view name);
+  /// A physical key or controller button (as the bindings name it, "K", "Space", "a") goes down
+  /// or up: the play actions bound to it reach the game as their logical keys, as in the window;
+  /// while the options screen waits for a binding, a press goes there. False when nothing is
+  /// bound to it and nothing waits.
+  bool pressPhysical(Device device, const std::string& name);
+  bool releasePhysical(Device device, const std::string& name);
 
   /// The frame the engine's current state shows.
   [[nodiscard]] DrawList drawList() const { return buildDrawList(engine_); }
@@ -65,9 +80,11 @@ class HeadlessBackend final : public Backend {
  private:
   [[nodiscard]] Button* findButton(std::string_view name) const;
   bool postKey(std::string_view name, bool down);
+  bool physical(Device device, const std::string& name, bool down);
 
   double frameSeconds_;
   Input& input_;
+  std::function<void()> drawer_;
 };
 
 }  // namespace mir

@@ -61,6 +61,18 @@ void RenderProbe::paint(const DrawList& list) {
   SDL_RenderFlush(impl_->renderer);
 }
 
+void RenderProbe::setQuickWays(bool on) {
+  if (ok()) impl_->painter->setQuickWays(on);
+}
+
+bool RenderProbe::saveBmp(const std::filesystem::path& path) const {
+  return impl_->surface != nullptr && SDL_SaveBMP(impl_->surface, path.c_str()) == 0;
+}
+
+std::uint64_t RenderProbe::picturesDrawn() const noexcept {
+  return ok() ? impl_->painter->picturesDrawn() : 0;
+}
+
 void RenderProbe::paintPlainQuads(const DrawList& list) {
   if (!ok()) return;
   SDL_Renderer* r = impl_->renderer;

@@ -3,6 +3,7 @@
 // a draw list, and as a baseline the same number of plain textured quads drawn by SDL alone.
 // Used by the render benchmark; includes no SDL header.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -26,6 +27,12 @@ class RenderProbe {
   /// Clears and draws one plain textured quad for each item of `list`, at the item's place and
   /// size on the screen, with SDL's own calls only.
   void paintPlainQuads(const DrawList& list);
+  /// Whether the painter takes its quicker ways (on unless set; off paints the plain way).
+  void setQuickWays(bool on);
+  /// Writes the surface as it is now to a BMP file at `path`; false when it cannot.
+  bool saveBmp(const std::filesystem::path& path) const;
+  /// Pictures the painter has drawn into textures so far (its cache misses).
+  [[nodiscard]] std::uint64_t picturesDrawn() const noexcept;
 
  private:
   struct Impl;

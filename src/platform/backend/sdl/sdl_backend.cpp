@@ -19,6 +19,7 @@
 #include "platform/backend/sdl/sdl_painter.h"
 #include "platform/backend/sdl/sdl_sound.h"
 #include "platform/backend/sdl/x11_window.h"
+#include "platform/backend/settings.h"
 #include "platform/engine/clipboard.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
@@ -49,27 +50,16 @@ constexpr Sint16 kStickOff = 9000;
 /// The pointer id of the mouse (fingers use their own ids).
 constexpr long long kMouse = -1;
 
-std::optional<Key> keyOf(SDL_Keycode code) {
-  switch (code) {
-    case SDLK_LEFT:
-    case SDLK_a:
-      return Key::Left;
-    case SDLK_RIGHT:
-    case SDLK_d:
-      return Key::Right;
-    case SDLK_SPACE:
-    case SDLK_w:
-    case SDLK_UP:
-      return Key::Jump;
-    case SDLK_j:
-    case SDLK_x:
-      return Key::Attack;
-    case SDLK_ESCAPE:
-    case SDLK_p:
-      return Key::Pause;
-    default:
-      return std::nullopt;
-  }
+// The name a key has in the bindings (SDL's own name; "" for a key without one).
+std::string keyName(SDL_Keycode code) {
+  const char* name = SDL_GetKeyName(code);
+  return name != nullptr ? name : "";
+}
+
+// The name a controller button has in the bindings.
+std::string padName(SDL_GameControllerButton button) {
+  const char* name = SDL_GameControllerGetStringForButton(button);
+  return name != nullptr ? name : "";
 }
 
 // A holder of a logical key: a keyboard key, or a controller's button or stick direction.
@@ -86,6 +76,7 @@ struct SdlBackend::Impl {
   std::unique_ptr<SdlPainter> painter;
   std::unique_ptr<SdlSound> sound;
   Input* input = nullptr;
+  Settings* settings = nullptr;
   bool vsync = false;
   // Writes down what is posted to the engine (set for each poll); null when nothing records.
   ReplayRecorder* recorder = nullptr;
@@ -98,9 +89,13 @@ struct SdlBackend::Impl {
   std::map<long long, Ref<Button>> pointers;
   Ref<TextInput> focused;
   Ref<Button> focusButton;
+  // The focus that dialogs took over, the latest last: each is given back when what covered it
+  // closes, so a player on a controller is back on the control that opened the dialog.
+  std::vector<Ref<Button>> focusBehind;
   bool touchShown = true;
   std::map<SDL_JoystickID, SDL_GameController*> controllers;
   PoseMemory poses;
+  DrawCache drawCache;  // the sprites and widget objects found for the last frames
   bool fullScreen = false;
   bool coveredByHand = false;  // full screen as a borderless window over the screen
   int windowedW = 0;
@@ -265,6 +260,7 @@ struct SdlBackend::Impl {
     if (buttons.empty()) return;
     Button* current = focusButton.get();
     if (current == nullptr || std::find(buttons.begin(), buttons.end(), current) == buttons.end()) {
+      if (current != nullptr && focusBehind.size() < 8) focusBehind.push_back(focusButton);
       focusButton = buttons.front();
       return;
     }
@@ -306,6 +302,70 @@ struct SdlBackend::Impl {
         t->click();
       }
     });
+  }
+
+  // A key or controller button went down or up. While the options screen waits for one, the
+  // first press goes there; on menus a menu action moves the focus or presses; the play actions
+  // reach the game as its logical keys (what replays write down, whatever the bindings).
+  void physical(Engine& engine, Device device, const std::string& name, long long holder,
+                bool down) {
+    if (down && settings->catching()) {
+      if (recorder != nullptr) recorder->caught(device, name);
+      Settings* st = settings;
+      engine.postInput([st, device, name] { st->deliver(device, name); });
+      return;
+    }
+    const std::vector<Action> actions = settings->bindings().actionsOf(device, name);
+    if (down && !actions.empty()) showTouch(engine, false);
+    if (down && menuMode(engine)) {
+      for (Action a : actions) {
+        float dx = 0.0f;
+        float dy = 0.0f;
+        if (a == Action::MenuLeft) dx = -1.0f;
+        if (a == Action::MenuRight) dx = 1.0f;
+        if (a == Action::MenuUp) dy = -1.0f;
+        if (a == Action::MenuDown) dy = 1.0f;
+        if (dx != 0.0f || dy != 0.0f) {
+          moveFocus(engine, dx, dy);
+          return;
+        }
+        if (a == Action::Press) {
+          activateFocus(engine);
+          return;
+        }
+      }
+    }
+    for (Action a : actions)
+      if (const std::optional<Key> key = gameKey(a)) setHeld(engine, *key, holder, down);
+  }
+
+  // What the options screen asked of the window: a size, full screen on or off. The window
+  // remembers the result at once.
+  void followWish(Engine& engine) {
+    if (showOnly) return;
+    const WindowWish wish = settings->takeWindowWish();
+    bool changed = false;
+    if (wish.size) {
+      const auto [w, h] = *wish.size;
+      if (w >= 320 && h >= 200 && w <= 16384 && h <= 16384) {
+        windowedW = w;
+        windowedH = h;
+        if (!fullScreen) {
+          SDL_SetWindowSize(window, w, h);
+          SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+        changed = true;
+      }
+    }
+    if (wish.fullScreen && *wish.fullScreen != fullScreen) {
+      toggleFullScreen(engine);
+      changed = true;
+    }
+    if (changed) {
+      if (!fullScreen) updateScreenSize(engine);
+      remember();
+    }
+    settings->reportWindow({fullScreen, windowedW, windowedH});
   }
 
   void clickSound() {
@@ -428,18 +488,32 @@ std::unique_ptr<SdlBackend> SdlBackend::open(Engine& engine, const SdlWindowConf
   bool fullScreen = config.mode == WindowMode::FullScreen;
   recall(engine, impl->config, fullScreen);
   impl->fullScreen = fullScreen;
+  // A window opening full screen opens hidden at the screen's corner and is shown once it
+  // covers the screen. Without a window manager it covers the screen itself (see coverScreen),
+  // and there a window made at the centre keeps its place whatever SDL is asked before it is
+  // first shown.
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  // Without a window manager the window covers the screen itself (see coverScreen).
+  int x = static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  int y = static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  SDL_Rect screen{};
+  if (fullScreen) {
+    flags |= SDL_WINDOW_HIDDEN;
+    if (SDL_GetDisplayBounds(0, &screen) == 0) {
+      x = screen.x;
+      y = screen.y;
+    }
+  }
   impl->window =
-      SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       impl->config.width, impl->config.height, flags);
+      SDL_CreateWindow(config.title.c_str(), x, y, impl->config.width, impl->config.height, flags);
   if (impl->window == nullptr) {
     error = SDL_GetError();
     return nullptr;
   }
   SDL_SetWindowMinimumSize(impl->window, 320, 200);
-  if (fullScreen && !x11HasWindowManager(impl->window)) impl->coverScreen();
+  if (fullScreen) {
+    impl->coverScreen();
+    SDL_ShowWindow(impl->window);
+  }
   impl->windowedW = impl->config.width;
   impl->windowedH = impl->config.height;
   impl->renderer =
@@ -462,6 +536,14 @@ std::unique_ptr<SdlBackend> SdlBackend::open(Engine& engine, const SdlWindowConf
   switches.music = config.music;
   switches.effectsOn = config.soundOn;
   switches.musicOn = config.musicOn;
+  Settings* settings = &Settings::of(engine);
+  impl->settings = settings;
+  switches.effectsVolume = [settings] {
+    return static_cast<float>(settings->values().effectsVolume) / static_cast<float>(kVolumeMax);
+  };
+  switches.musicVolume = [settings] {
+    return static_cast<float>(settings->values().musicVolume) / static_cast<float>(kVolumeMax);
+  };
   std::string soundError;
   impl->sound = SdlSound::open(std::move(switches), soundError);
   if (!impl->sound)
@@ -519,27 +601,7 @@ bool SdlBackend::pollInput() {
           s.toggleFullScreen(engine);
           break;
         }
-        const std::optional<Key> key = keyOf(code);
-        if (down && (key || code == SDLK_RETURN || code == SDLK_KP_ENTER))
-          s.showTouch(engine, false);
-        if (down && s.menuMode(engine)) {
-          // Menus: the arrows move the focus, Enter or space clicks the focused button.
-          float dx = 0.0f;
-          float dy = 0.0f;
-          if (code == SDLK_LEFT) dx = -1.0f;
-          if (code == SDLK_RIGHT) dx = 1.0f;
-          if (code == SDLK_UP) dy = -1.0f;
-          if (code == SDLK_DOWN) dy = 1.0f;
-          if (dx != 0.0f || dy != 0.0f) {
-            s.moveFocus(engine, dx, dy);
-            break;
-          }
-          if (code == SDLK_RETURN || code == SDLK_KP_ENTER || code == SDLK_SPACE) {
-            s.activateFocus(engine);
-            break;
-          }
-        }
-        if (key) s.setHeld(engine, *key, static_cast<long long>(code), down);
+        s.physical(engine, Device::Keyboard, keyName(code), static_cast<long long>(code), down);
         break;
       }
       case SDL_TEXTINPUT:
@@ -611,35 +673,8 @@ bool SdlBackend::pollInput() {
         const SDL_JoystickID id = e.cbutton.which;
         const auto button = static_cast<SDL_GameControllerButton>(e.cbutton.button);
         if (down) s.showTouch(engine, false);
-        if (down && s.menuMode(engine)) {
-          if (button == SDL_CONTROLLER_BUTTON_DPAD_LEFT) s.moveFocus(engine, -1.0f, 0.0f);
-          if (button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) s.moveFocus(engine, 1.0f, 0.0f);
-          if (button == SDL_CONTROLLER_BUTTON_DPAD_UP) s.moveFocus(engine, 0.0f, -1.0f);
-          if (button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) s.moveFocus(engine, 0.0f, 1.0f);
-          if (button == SDL_CONTROLLER_BUTTON_A) s.activateFocus(engine);
-          if (button != SDL_CONTROLLER_BUTTON_START) break;
-        }
-        std::optional<Key> key;
-        switch (button) {
-          case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            key = Key::Left;
-            break;
-          case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            key = Key::Right;
-            break;
-          case SDL_CONTROLLER_BUTTON_A:
-            key = Key::Jump;
-            break;
-          case SDL_CONTROLLER_BUTTON_X:
-            key = Key::Attack;
-            break;
-          case SDL_CONTROLLER_BUTTON_START:
-            key = Key::Pause;
-            break;
-          default:
-            break;
-        }
-        if (key) s.setHeld(engine, *key, controllerHolder(id, e.cbutton.button), down);
+        s.physical(engine, Device::Controller, padName(button),
+                   controllerHolder(id, e.cbutton.button), down);
         break;
       }
       case SDL_CONTROLLERAXISMOTION:
@@ -698,6 +733,7 @@ void SdlBackend::showOnly(bool on) noexcept {
 void SdlBackend::draw() {
   Impl& s = *impl_;
   const Uint64 start = SDL_GetPerformanceCounter();
+  s.followWish(engine_);
   s.followDrawableSize(engine_);
   SdlSound* sound = s.sound.get();
   const auto& cues = s.config.cues;
@@ -712,15 +748,24 @@ void SdlBackend::draw() {
   if (sound != nullptr) sound->update(engine_);
   DrawOptions options;
   options.poses = &s.poses;
+  options.cache = &s.drawCache;
   options.hideTouchControls = !s.touchShown;
   const std::vector<Button*> focusable = focusableButtons(engine_);
-  Button* focusButton = s.focusButton.get();
-  if (focusButton != nullptr &&
-      std::find(focusable.begin(), focusable.end(), focusButton) == focusable.end())
-    s.focusButton = nullptr;
-  if (s.menuMode(engine_)) options.focused = s.focusButton.get();
+  const auto canFocus = [&focusable](const Button* b) {
+    return b != nullptr && std::find(focusable.begin(), focusable.end(), b) != focusable.end();
+  };
+  // The focus is out of reach (under a dialog, or on one that closed): it stays where it is
+  // until a dialog that took it over closes and gives it back.
+  if (s.focusButton && !canFocus(s.focusButton.get())) {
+    while (!s.focusBehind.empty() && !s.focusBehind.back()) s.focusBehind.pop_back();
+    if (!s.focusBehind.empty() && canFocus(s.focusBehind.back().get())) {
+      s.focusButton = s.focusBehind.back();
+      s.focusBehind.pop_back();
+    }
+  }
+  if (s.menuMode(engine_) && canFocus(s.focusButton.get())) options.focused = s.focusButton.get();
   std::string overlay;
-  if (s.config.showFps && s.frameSecondsAverage > 0.0) {
+  if ((s.config.showFps || s.settings->values().showFps) && s.frameSecondsAverage > 0.0) {
     char line[64];
     std::snprintf(line, sizeof line, "%.0f fps  %.1f ms  draw %.1f ms", 1.0 / s.frameSecondsAverage,
                   s.frameSecondsAverage * 1000.0, s.drawSecondsAverage * 1000.0);
@@ -757,11 +802,26 @@ Vec2 SdlBackend::windowSize() const {
   return {static_cast<float>(w), static_cast<float>(h)};
 }
 
+Vec2 SdlBackend::windowPlace() const {
+  int x = 0;
+  int y = 0;
+  if (!x11WindowPlace(impl_->window, x, y)) SDL_GetWindowPosition(impl_->window, &x, &y);
+  return {static_cast<float>(x), static_cast<float>(y)};
+}
+
 Vec2 SdlBackend::drawableSize() const {
   int w = 0;
   int h = 0;
   SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
   return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+int SdlBackend::mixerVolume(const std::string& clip) const {
+  return impl_->sound ? impl_->sound->mixerVolume(clip) : -1;
+}
+
+int SdlBackend::startVolume(const std::string& clip) const {
+  return impl_->sound ? impl_->sound->startVolume(clip) : -1;
 }
 
 const Button* SdlBackend::focusedButton() const {

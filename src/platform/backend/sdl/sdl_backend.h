@@ -5,12 +5,15 @@
 // engine's screen size (in drawable pixels, so high-density screens stay sharp). It can also draw
 // one frame offscreen (a software renderer on a memory surface) with no display at all.
 //
-// Keyboard: arrows or A/D = left/right, space/W/up = jump, J/X = attack, Escape/P = pause, F11 =
-// full screen on and off. On menus (no on-screen controls, or the game paused) the arrows move a
-// focus among the buttons and Enter or space clicks the focused one.
-// Game controller: left stick or d-pad = left/right, south button = jump, west button = attack,
-// Start = pause; on menus the d-pad moves the focus and the south button clicks. Controllers may
-// come and go while the game runs.
+// Keyboard and controller buttons do what the player's bindings say (see bindings.h and
+// settings.h; by default arrows or A/D = left/right, space/W/up = jump, J/X = attack, Escape/P =
+// pause; on a controller the d-pad, the south button = jump, the west button = attack, Start =
+// pause). On menus (no on-screen controls, or the game paused) the menu actions move a focus
+// among the buttons and press the focused one (by default the arrows and Enter or space, the
+// d-pad and the south button); a dialog that takes the focus gives it back, when it closes, to
+// the control that had it. The left stick walks; F11 turns full screen on and off.
+// Controllers may come and go while the game runs. The options screen's volumes, frame counter
+// and window wishes apply from the next frame.
 // Mouse and touch: a press on a button presses it; the release releases it and, when the pointer
 // is still on that button, clicks it. Each finger holds its own button, so walking and jumping
 // work together. The on-screen controls hide after keyboard or controller input and come back
@@ -59,7 +62,7 @@ struct SdlWindowConfig {
   std::filesystem::path fontPath = kDefaultFontPath;
   /// Frame pacing when the display does not synchronise presents, in seconds.
   double targetFrameSeconds = 1.0 / 60.0;
-  /// Shows frames per second and the frame time in the top right corner.
+  /// Shows frames per second and the frame time in the bottom left corner.
   bool showFps = false;
 
   /// Sound: off for the run, and the player's switches asked each frame (empty: on).
@@ -111,7 +114,13 @@ class SdlBackend final : public Backend {
   /// The window's size in window coordinates (on an X server: as the server has it), and the
   /// size in pixels its frames are drawn at.
   [[nodiscard]] Vec2 windowSize() const;
+  /// Where the window's top left corner is on the screen (on an X server: as the server has it).
+  [[nodiscard]] Vec2 windowPlace() const;
   [[nodiscard]] Vec2 drawableSize() const;
+  /// The mixer's volume (0 to 128) of the channel playing `clip`, or -1 when none plays it.
+  [[nodiscard]] int mixerVolume(const std::string& clip) const;
+  /// The mixer's volume `clip` last started at, or -1 when it never started.
+  [[nodiscard]] int startVolume(const std::string& clip) const;
   /// The button that has the keyboard focus on a menu, or null.
   [[nodiscard]] const Button* focusedButton() const;
 

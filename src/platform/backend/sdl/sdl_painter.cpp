@@ -13,10 +13,19 @@ namespace mir {
 
 namespace {
 
-/// Picture textures unused for this many paints are dropped.
+/// Picture textures unused for this many paints may be dropped, once the kept ones hold more
+/// than `kKeptBytes`: a level's pictures stay while it runs (an enemy's animation frames come
+/// round again), so they are drawn into textures once rather than each time they reappear.
 constexpr std::uint64_t kKeepPaints = 240;
+constexpr std::size_t kKeptBytes = std::size_t{96} << 20;
 /// The largest picture texture side; bigger pictures are not drawn.
 constexpr int kMaxSide = 4096;
+/// See-through fills of at least this many pixels are copied from a texture of their colour.
+constexpr int kFlatArea = 64 * 64;
+/// A background layer's see-through rows are classed in blocks of this many rows and columns
+/// (empty, opaque or mixed); a band is a row of blocks, its runs blocks of one class side by side.
+constexpr int kBandRows = 16;
+constexpr int kBandColumns = 32;
 
 constexpr Colour kGold{0.93f, 0.73f, 0.22f};
 constexpr Colour kGoldLight{0.99f, 0.88f, 0.50f};
@@ -69,7 +78,10 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, std::filesystem::path fontPath)
     : renderer_(renderer), metrics_(std::move(fontPath)) {}
 
 SdlPainter::~SdlPainter() {
-  for (auto& [key, text] : texts_) SDL_DestroyTexture(text.texture);
+  for (auto& [key, text] : texts_) {
+    SDL_DestroyTexture(text.texture);
+    if (text.shadowed != nullptr) SDL_DestroyTexture(text.shadowed);
+  }
   for (auto& [key, p] : pictures_) forget(p);
 }
 
@@ -101,6 +113,20 @@ void SdlPainter::paintText(const DrawItem& item) {
     cached.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     cached.w = surface->w;
     cached.h = surface->h;
+    cached.colour = c;
+    // The letters' coverage, kept for putting the text and its shadow in one texture.
+    if (surface->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(surface) == 0) {
+      cached.alpha.resize(static_cast<std::size_t>(surface->w) *
+                          static_cast<std::size_t>(surface->h));
+      for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x)
+          cached.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->w) +
+                       static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(row[x] >> 24);
+      }
+      SDL_UnlockSurface(surface);
+    }
     cached.pixels = fit.pixels;
     SDL_FreeSurface(surface);
     if (cached.texture == nullptr) return;
@@ -118,6 +144,15 @@ void SdlPainter::paintText(const DrawItem& item) {
   const float lum = 0.3f * item.colour.r + 0.59f * item.colour.g + 0.11f * item.colour.b;
   if (lum > 0.45f) {
     const int d = std::max(1, drawn / 18);
+    // An opaque text is copied with its shadow in one texture, made once: one blended copy
+    // instead of two tinted ones.
+    if (quick_ && channel(item.colour.a) == 255) {
+      if (SDL_Texture* both = shadowedText(it->second, d)) {
+        const SDL_Rect whole{to.x, to.y, to.w + d, to.h + d};
+        SDL_RenderCopy(renderer_, both, nullptr, &whole);
+        return;
+      }
+    }
     const SDL_Rect shadow{to.x + d, to.y + d, to.w, to.h};
     SDL_SetTextureColorMod(t, 20, 12, 6);
     SDL_SetTextureAlphaMod(t, channel(item.colour.a * 0.6f));
@@ -128,16 +163,67 @@ void SdlPainter::paintText(const DrawItem& item) {
   SDL_RenderCopy(renderer_, t, nullptr, &to);
 }
 
+SDL_Texture* SdlPainter::shadowedText(CachedText& text, int drop) {
+  if (text.shadowed != nullptr && text.shadowDrop == drop) return text.shadowed;
+  if (text.shadowed != nullptr) SDL_DestroyTexture(text.shadowed);
+  text.shadowed = nullptr;
+  const int w = text.w;
+  const int h = text.h;
+  if (text.alpha.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+    return nullptr;
+  // The shadow is the letters tinted dark at 60% (as the two-copy way tints their texture), and
+  // the letters lie over it: one picture, its colours not premultiplied, as SDL blends them.
+  const SDL_Color c = text.colour;
+  const Uint8 shadowAlpha = channel(0.6f);
+  const float shadow[3] = {static_cast<float>(c.r * 20 / 255), static_cast<float>(c.g * 12 / 255),
+                           static_cast<float>(c.b * 6 / 255)};
+  const float letter[3] = {static_cast<float>(c.r), static_cast<float>(c.g),
+                           static_cast<float>(c.b)};
+  const int ow = w + drop;
+  const int oh = h + drop;
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(ow) * static_cast<std::size_t>(oh), 0u);
+  auto alphaAt = [&](int x, int y) -> float {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0.0f;
+    return static_cast<float>(text.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                         static_cast<std::size_t>(x)]) /
+           255.0f;
+  };
+  for (int y = 0; y < oh; ++y)
+    for (int x = 0; x < ow; ++x) {
+      const float at = alphaAt(x, y);
+      const float as = alphaAt(x - drop, y - drop) * static_cast<float>(shadowAlpha) / 255.0f;
+      const float a = at + as * (1.0f - at);
+      if (a <= 0.0f) continue;
+      std::uint32_t px = static_cast<std::uint32_t>(std::lround(a * 255.0f)) << 24;
+      for (int k = 0; k < 3; ++k) {
+        const float v = (letter[k] * at + shadow[k] * as * (1.0f - at)) / a;
+        px |= static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L)) << (16 - 8 * k);
+      }
+      out[static_cast<std::size_t>(y) * static_cast<std::size_t>(ow) +
+          static_cast<std::size_t>(x)] = px;
+    }
+  SDL_Texture* t =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, ow, oh);
+  if (t == nullptr) return nullptr;
+  SDL_UpdateTexture(t, nullptr, out.data(), ow * 4);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  text.shadowed = t;
+  text.shadowDrop = drop;
+  return t;
+}
+
 const SdlPainter::CachedPicture* SdlPainter::picture(const std::string& key, int w, int h,
                                                      bool opaque,
                                                      const std::function<void(art::Canvas&)>& draw,
-                                                     int supersample, bool white, bool crop) {
+                                                     int supersample, bool white, bool crop,
+                                                     bool banded) {
   if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return nullptr;
   const std::string wanted = white ? key + "#white" : key;
   if (auto it = pictures_.find(wanted); it != pictures_.end()) {
     it->second.lastUsed = paintCount_;
     return &it->second;
   }
+  ++picturesDrawn_;
   art::Canvas canvas(w, h, 0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), supersample);
   draw(canvas);
   std::vector<std::uint8_t> pixels = canvas.pixels();
@@ -158,7 +244,9 @@ const SdlPainter::CachedPicture* SdlPainter::picture(const std::string& key, int
     while (top < bottom && rowClear(top)) ++top;
     while (bottom > top && rowClear(bottom - 1)) --bottom;
     if (top == bottom) {
-      pictures_[wanted] = {nullptr, paintCount_, 0, 0};
+      CachedPicture nothing;
+      nothing.lastUsed = paintCount_;
+      pictures_[wanted] = nothing;
       return &pictures_[wanted];
     }
   }
@@ -179,50 +267,162 @@ const SdlPainter::CachedPicture* SdlPainter::picture(const std::string& key, int
     for (int row = top; row < bottom && solid; ++row) solid = rowSolid(row);
   }
   // Packed as ARGB words, the format of SDL's fast blending blitters.
+  // A white silhouette (drawn with tinting blends, which cost per pixel whatever it shows) also
+  // keeps only the columns that show something.
+  int left = 0;
+  int right = w;
+  if (crop && white) {
+    auto columnClear = [&](int column) {
+      for (int row = top; row < bottom; ++row)
+        if (pixels[static_cast<std::size_t>(row) * rowBytes +
+                   static_cast<std::size_t>(column) * 4u + 3u] != 0)
+          return false;
+      return true;
+    };
+    while (left < right && columnClear(left)) ++left;
+    while (right > left && columnClear(right - 1)) --right;
+  }
+  const int cols = right - left;
   auto make = [&](int from, int to, bool noBlend) -> SDL_Texture* {
-    if (to <= from) return nullptr;
-    std::vector<std::uint32_t> argb(static_cast<std::size_t>(w) *
+    if (to <= from || cols <= 0) return nullptr;
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(cols) *
                                     static_cast<std::size_t>(to - from));
-    const std::uint8_t* bytes = pixels.data() + static_cast<std::size_t>(from) * rowBytes;
-    for (std::size_t i = 0; i < argb.size(); ++i)
-      argb[i] = (std::uint32_t{bytes[4 * i + 3]} << 24) | (std::uint32_t{bytes[4 * i]} << 16) |
-                (std::uint32_t{bytes[4 * i + 1]} << 8) | std::uint32_t{bytes[4 * i + 2]};
+    for (int row = from; row < to; ++row) {
+      const std::uint8_t* bytes = pixels.data() + static_cast<std::size_t>(row) * rowBytes +
+                                  static_cast<std::size_t>(left) * 4u;
+      std::uint32_t* out =
+          argb.data() + static_cast<std::size_t>(row - from) * static_cast<std::size_t>(cols);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(cols); ++i)
+        out[i] = (std::uint32_t{bytes[4 * i + 3]} << 24) | (std::uint32_t{bytes[4 * i]} << 16) |
+                 (std::uint32_t{bytes[4 * i + 1]} << 8) | std::uint32_t{bytes[4 * i + 2]};
+    }
     SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STATIC, w, to - from);
+                                       SDL_TEXTUREACCESS_STATIC, cols, to - from);
     if (t == nullptr) return nullptr;
-    SDL_UpdateTexture(t, nullptr, argb.data(), w * 4);
+    SDL_UpdateTexture(t, nullptr, argb.data(), cols * 4);
     SDL_SetTextureBlendMode(t, noBlend ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return t;
   };
   CachedPicture kept;
   kept.lastUsed = paintCount_;
   kept.top = top;
+  kept.left = left;
+  kept.cols = cols;
   if (crop && !solid) {
     kept.rows = solidFrom - top;
     kept.texture = make(top, solidFrom, false);
     kept.solidTop = solidFrom;
     kept.solidRows = bottom - solidFrom;
     kept.solidTexture = make(solidFrom, bottom, true);
+    if (banded) {
+      // Each block of the see-through rows is empty, opaque or mixed; a band keeps the runs of
+      // its blocks that show something, neighbours of one class joined.
+      enum class Cover { Empty, Opaque, Mixed };
+      auto cover = [&](int y0, int y1, int x0, int x1) {
+        bool any = false;
+        bool all = true;
+        for (int y = y0; y < y1; ++y)
+          for (int x = x0; x < x1; ++x) {
+            const std::uint8_t a = pixels[static_cast<std::size_t>(y) * rowBytes +
+                                          static_cast<std::size_t>(x) * 4u + 3u];
+            any = any || a != 0;
+            all = all && a == 255;
+          }
+        return !any ? Cover::Empty : all ? Cover::Opaque : Cover::Mixed;
+      };
+      for (int y0 = top; y0 < solidFrom; y0 += kBandRows) {
+        Band band;
+        band.y0 = y0;
+        band.y1 = std::min(solidFrom, y0 + kBandRows);
+        for (int x0 = 0; x0 < w; x0 += kBandColumns) {
+          const int x1 = std::min(w, x0 + kBandColumns);
+          const Cover k = cover(band.y0, band.y1, x0, x1);
+          if (k == Cover::Empty) continue;
+          const bool opaqueRun = k == Cover::Opaque;
+          if (!band.runs.empty() && band.runs.back().x1 == x0 &&
+              band.runs.back().opaque == opaqueRun)
+            band.runs.back().x1 = x1;
+          else
+            band.runs.push_back({x0, x1, opaqueRun});
+        }
+        kept.bands.push_back(std::move(band));
+      }
+      kept.opaqueTexture = make(top, solidFrom, true);
+      if (kept.opaqueTexture == nullptr) kept.bands.clear();
+    }
   } else {
     kept.rows = bottom - top;
     kept.texture = make(top, bottom, solid);
     if (kept.texture == nullptr) return nullptr;
   }
+  kept.bytes = rowBytes * static_cast<std::size_t>(bottom - top);
+  if (kept.opaqueTexture != nullptr) kept.bytes += rowBytes * static_cast<std::size_t>(kept.rows);
   pictures_[wanted] = kept;
   return &pictures_[wanted];
+}
+
+SDL_Rect SdlPainter::trimmed(const CachedPicture& p, const SDL_Rect& whole) {
+  return {whole.x + p.left, whole.y + p.top, p.cols, p.rows};
 }
 
 void SdlPainter::forget(CachedPicture& p) {
   if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
   if (p.solidTexture != nullptr) SDL_DestroyTexture(p.solidTexture);
-  p.texture = p.solidTexture = nullptr;
+  if (p.opaqueTexture != nullptr) SDL_DestroyTexture(p.opaqueTexture);
+  p.texture = p.solidTexture = p.opaqueTexture = nullptr;
+  p.bands.clear();
 }
 
 void SdlPainter::fill(float x, float y, float w, float h, Colour colour) {
   const SDL_Color c = toSdl(colour);
-  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
   const SDL_Rect r{px(x), px(y), std::max(1, px(w)), std::max(1, px(h))};
+  // A large see-through fill (a dialog's panel) is copied from a texture of its colour: the
+  // renderer's blending copy is several times quicker than its blending fill, pixel by pixel.
+  if (quick_ && c.a > 0 && c.a < 255 && r.w * r.h >= kFlatArea) {
+    if (SDL_Texture* t = flat(r.w, r.h, c)) {
+      SDL_RenderCopy(renderer_, t, nullptr, &r);
+      return;
+    }
+  }
+  fillRect(r, c);
+}
+
+void SdlPainter::fillRect(const SDL_Rect& r, SDL_Color c) {
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  // An opaque fill gives the blended fill's pixels; unblended, the renderer sets them in rows.
+  if (quick_ && c.a == 255) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRect(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    return;
+  }
   SDL_RenderFillRect(renderer_, &r);
+}
+
+SDL_Texture* SdlPainter::flat(int w, int h, SDL_Color c) {
+  if (w > kMaxSide || h > kMaxSide) return nullptr;
+  const std::uint32_t argb = (std::uint32_t{c.a} << 24) | (std::uint32_t{c.r} << 16) |
+                             (std::uint32_t{c.g} << 8) | std::uint32_t{c.b};
+  const std::string key =
+      "flat|" + std::to_string(argb) + "|" + std::to_string(w) + "x" + std::to_string(h);
+  if (auto it = pictures_.find(key); it != pictures_.end()) {
+    it->second.lastUsed = paintCount_;
+    return it->second.texture;
+  }
+  SDL_Texture* t =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (t == nullptr) return nullptr;
+  const std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
+                                          argb);
+  SDL_UpdateTexture(t, nullptr, pixels.data(), w * 4);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  CachedPicture kept;
+  kept.texture = t;
+  kept.lastUsed = paintCount_;
+  kept.rows = h;
+  kept.bytes = pixels.size() * 4u;
+  pictures_[key] = kept;
+  return t;
 }
 
 void SdlPainter::paintBackground(const DrawList& list, const DrawItem& item,
@@ -251,36 +451,80 @@ void SdlPainter::paintBackground(const DrawList& list, const DrawItem& item,
         [&](art::Canvas& c) {
           art::drawBackground(c, kind, layer, static_cast<float>(sw), static_cast<float>(sh));
         },
-        2, false, layer > 0);
+        2, false, layer > 0, layer > 0);
   }
   int skyBottom = cy1;
   for (int layer = 1; layer < art::kBackgroundLayers; ++layer)
     if (layers[layer] != nullptr && layers[layer]->solidTexture != nullptr &&
         layers[layer]->solidTop + layers[layer]->solidRows >= sh)
       skyBottom = std::min(skyBottom, layers[layer]->solidTop);
-  auto copy = [&](SDL_Texture* t, int top, int rows, int from, int to, float parallax) {
-    const int y0 = std::max(from, top);
-    const int y1 = std::min(to, top + rows);
-    if (t == nullptr || y0 >= y1) return;
+  // Where a layer's texture column 0 lies on the screen (left of the screen or at its edge):
+  // the layer repeats across from there, every screen width.
+  auto offsetOf = [&](float parallax) {
     const float travel = list.view.x * list.pixelsPerUnit * parallax * list.parallax;
     int offset = -static_cast<int>(std::lround(std::fmod(travel, static_cast<float>(sw))));
     if (offset > 0) offset -= sw;
-    for (int x = offset; x < cx1; x += sw) {
-      const int a = std::max(x, cx0);
-      const int b = std::min(x + sw, cx1);
+    return offset;
+  };
+  // Screen rows `from`..`to` and columns `left`..`right` of a layer whose texture `t` holds its
+  // rows from `top` on, `rows` of them.
+  auto copy = [&](SDL_Texture* t, int top, int rows, int from, int to, int offset, int left,
+                  int right) {
+    const int y0 = std::max(from, top);
+    const int y1 = std::min(to, top + rows);
+    left = std::max(left, cx0);
+    right = std::min(right, cx1);
+    if (t == nullptr || y0 >= y1 || left >= right) return;
+    for (int x = offset; x < right; x += sw) {
+      const int a = std::max(x, left);
+      const int b = std::min(x + sw, right);
       if (a >= b) continue;
       const SDL_Rect src{a - x, y0 - top, b - a, y1 - y0};
       const SDL_Rect dst{a, y0, b - a, y1 - y0};
       SDL_RenderCopy(renderer_, t, &src, &dst);
     }
   };
-  for (int layer = 0; layer < art::kBackgroundLayers; ++layer) {
-    const CachedPicture* p = layers[layer];
-    if (p == nullptr) continue;
-    const float parallax = art::parallaxOf(layer);
-    copy(p->texture, p->top, p->rows, cy0, layer == 0 ? skyBottom : cy1, parallax);
-    copy(p->solidTexture, p->solidTop, p->solidRows, cy0, cy1, parallax);
+  const CachedPicture* near = layers[art::kBackgroundLayers - 1];
+  const bool banded = quick_ && art::kBackgroundLayers == 2 && near != nullptr &&
+                      !near->bands.empty() && layers[0] != nullptr;
+  if (!banded) {
+    for (int layer = 0; layer < art::kBackgroundLayers; ++layer) {
+      const CachedPicture* p = layers[layer];
+      if (p == nullptr) continue;
+      const int offset = offsetOf(art::parallaxOf(layer));
+      copy(p->texture, p->top, p->rows, cy0, layer == 0 ? skyBottom : cy1, offset, cx0, cx1);
+      copy(p->solidTexture, p->solidTop, p->solidRows, cy0, cy1, offset, cx0, cx1);
+    }
+    return;
   }
+  // In bands: the sky everywhere but under the near land's opaque runs, then the near land's
+  // runs over it, opaque ones copied without blending.
+  const CachedPicture& sky = *layers[0];
+  const int skyOffset = offsetOf(art::parallaxOf(0));
+  const int nearOffset = offsetOf(art::parallaxOf(1));
+  copy(sky.texture, sky.top, sky.rows, cy0, std::min(skyBottom, near->top), skyOffset, cx0, cx1);
+  std::vector<std::pair<int, int>>& covered = spans_;
+  for (const Band& band : near->bands) {
+    covered.clear();
+    for (int x = nearOffset; x < cx1; x += sw)
+      for (const Run& run : band.runs)
+        if (run.opaque) covered.emplace_back(x + run.x0, x + run.x1);
+    int from = cx0;
+    for (const auto& [a, b] : covered) {
+      copy(sky.texture, sky.top, sky.rows, band.y0, std::min(band.y1, skyBottom), skyOffset, from,
+           a);
+      from = std::max(from, b);
+    }
+    copy(sky.texture, sky.top, sky.rows, band.y0, std::min(band.y1, skyBottom), skyOffset, from,
+         cx1);
+    for (int x = nearOffset; x < cx1; x += sw)
+      for (const Run& run : band.runs)
+        copy(run.opaque ? near->opaqueTexture : near->texture, near->top, near->rows, band.y0,
+             std::min(band.y1, cy1), x, x + run.x0, x + run.x1);
+  }
+  copy(sky.texture, sky.top, sky.rows, std::max(cy0, near->top + near->rows), skyBottom, skyOffset,
+       cx0, cx1);
+  copy(near->solidTexture, near->solidTop, near->solidRows, cy0, cy1, nearOffset, cx0, cx1);
 }
 
 void SdlPainter::paintMeter(const DrawItem& item) {
@@ -358,24 +602,26 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
   }
   if (item.windUp >= 0.0f) {
     // A fighter winding up heats red, more as the blow nears, throbbing at the end.
-    const CachedPicture* glow = picture(key, w, h, false, render, 2, true);
+    const CachedPicture* glow = picture(key, w, h, false, render, 2, true, quick_);
     if (SDL_Texture* white = glow != nullptr ? glow->texture : nullptr) {
+      const SDL_Rect shape = trimmed(*glow, dst);
       const float u = std::clamp(item.windUp, 0.0f, 1.0f);
       float strength = 0.12f + 0.5f * u * u;
       if (u >= kClosingWindUp) strength *= 0.7f + 0.3f * beat(list.time);
       SDL_SetTextureBlendMode(white, SDL_BLENDMODE_ADD);
       SDL_SetTextureColorMod(white, 255, 70, 20);
       SDL_SetTextureAlphaMod(white, channel(strength));
-      SDL_RenderCopy(renderer_, white, nullptr, &dst);
+      SDL_RenderCopy(renderer_, white, nullptr, &shape);
       SDL_SetTextureColorMod(white, 255, 255, 255);
       SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
     }
   }
   if (item.flash > 0.0f) {
-    const CachedPicture* flash = picture(key, w, h, false, render, 2, true);
+    const CachedPicture* flash = picture(key, w, h, false, render, 2, true, quick_);
     if (SDL_Texture* white = flash != nullptr ? flash->texture : nullptr) {
+      const SDL_Rect shape = trimmed(*flash, dst);
       SDL_SetTextureAlphaMod(white, channel(item.flash * 0.85f));
-      SDL_RenderCopy(renderer_, white, nullptr, &dst);
+      SDL_RenderCopy(renderer_, white, nullptr, &shape);
     }
   }
   if (item.meter >= 0.0f) paintMeter(item);
@@ -548,19 +794,27 @@ void SdlPainter::dropUnused() {
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (it->second.lastUsed + 1 < paintCount_) {
       SDL_DestroyTexture(it->second.texture);
+      if (it->second.shadowed != nullptr) SDL_DestroyTexture(it->second.shadowed);
       it = texts_.erase(it);
     } else {
       ++it;
     }
   }
   if (paintCount_ % 60 != 0) return;
-  for (auto it = pictures_.begin(); it != pictures_.end();) {
-    if (it->second.lastUsed + kKeepPaints < paintCount_) {
-      forget(it->second);
-      it = pictures_.erase(it);
-    } else {
-      ++it;
-    }
+  std::size_t bytes = 0;
+  for (const auto& [key, p] : pictures_) bytes += p.bytes;
+  if (bytes <= kKeptBytes) return;
+  // The longest unused go first, until the rest fit.
+  std::vector<std::map<std::string, CachedPicture>::iterator> stale;
+  for (auto it = pictures_.begin(); it != pictures_.end(); ++it)
+    if (it->second.lastUsed + kKeepPaints < paintCount_) stale.push_back(it);
+  std::sort(stale.begin(), stale.end(),
+            [](const auto& a, const auto& b) { return a->second.lastUsed < b->second.lastUsed; });
+  for (auto it : stale) {
+    if (bytes <= kKeptBytes) break;
+    bytes -= it->second.bytes;
+    forget(it->second);
+    pictures_.erase(it);
   }
 }
 
@@ -622,9 +876,19 @@ void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
     const SDL_Color c = toSdl(item.colour);
     switch (item.kind) {
       case DrawItem::Kind::Fill: {
+        const PixelRect& f = item.rect;
+        // A large see-through fill on whole pixels (a dialog's shade) goes the quick way.
+        if (quick_ && c.a > 0 && c.a < 255 && f.w * f.h >= static_cast<float>(kFlatArea) &&
+            f.x == std::round(f.x) && f.y == std::round(f.y) && f.w == std::round(f.w) &&
+            f.h == std::round(f.h)) {
+          fill(f.x, f.y, f.w, f.h, item.colour);
+          break;
+        }
         const SDL_FRect r = toSdl(item.rect);
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        if (quick_ && c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_RenderFillRectF(renderer_, &r);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         break;
       }
       case DrawItem::Kind::Outline: {

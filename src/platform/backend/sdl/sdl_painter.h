@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/backend/draw_list.h"
@@ -37,6 +38,12 @@ class SdlPainter {
   /// empty, is a line of text in the top right corner (the frame counter).
   void paint(const DrawList& list, const std::string& overlay = {});
 
+  /// Whether the painter takes its quicker ways to the same pixels (on unless set): large
+  /// see-through fills copied from kept textures of their colour, opaque fills without blending,
+  /// a text and its shadow kept as one texture, and the background's see-through layer drawn in
+  /// bands that leave out its empty parts, copy its opaque parts without blending and draw no sky
+  /// under them. Off paints every piece the plain way, the reference the tests compare with.
+  void setQuickWays(bool on) noexcept { quick_ = on; }
   /// The font's metrics (the layout of texts).
   [[nodiscard]] TextMetrics& metrics() noexcept { return metrics_; }
   /// Where the overlay line `overlay` goes on a screen of `screen` pixels: the bottom left
@@ -47,6 +54,8 @@ class SdlPainter {
 
   /// Picture textures kept now (for tests of the cache).
   [[nodiscard]] std::size_t pictureCount() const noexcept { return pictures_.size(); }
+  /// Pictures drawn into textures so far (each a cache miss).
+  [[nodiscard]] std::uint64_t picturesDrawn() const noexcept { return picturesDrawn_; }
 
  private:
   struct CachedText {
@@ -55,16 +64,39 @@ class SdlPainter {
     int h = 0;
     int pixels = 0;  // the fitted letter height
     std::uint64_t lastUsed = 0;
+    SDL_Texture* shadowed = nullptr;  // the text over its shadow in one texture, once asked for
+    int shadowDrop = 0;               // the shadow's offset it was made with
+    SDL_Color colour{};               // the letters' colour
+    std::vector<std::uint8_t> alpha;  // the letters' coverage, row by row
   };
   using TextKey = std::tuple<std::string, int, std::uint32_t, int, int>;
+  /// Part of a row band of a see-through picture that shows something: blended, or copied
+  /// without blending where every pixel is opaque.
+  struct Run {
+    int x0 = 0;
+    int x1 = 0;
+    bool opaque = false;
+  };
+  struct Band {
+    int y0 = 0;  // picture rows
+    int y1 = 0;
+    std::vector<Run> runs;
+  };
   struct CachedPicture {
     SDL_Texture* texture = nullptr;  // null for a picture with nothing to show
     std::uint64_t lastUsed = 0;
     int top = 0;                          // the first kept row of a cropped picture
     int rows = 0;                         // the kept rows
+    int left = 0;                         // the first kept column of a trimmed silhouette
+    int cols = 0;                         // the kept columns
     SDL_Texture* solidTexture = nullptr;  // a cropped picture's fully opaque lower rows
     int solidTop = 0;
     int solidRows = 0;
+    std::size_t bytes = 0;  // the pixels kept
+    // A background layer's see-through rows in bands (see setQuickWays), with the same rows
+    // copied without blending for the opaque runs.
+    std::vector<Band> bands;
+    SDL_Texture* opaqueTexture = nullptr;
   };
 
   void paintText(const DrawItem& item);
@@ -79,23 +111,33 @@ class SdlPainter {
   void paintTell(const DrawList& list, const DrawItem& item);
   void paintSwoosh(const DrawList& list, const DrawItem& item);
   void fill(float x, float y, float w, float h, Colour colour);
+  void fillRect(const SDL_Rect& r, SDL_Color c);
+  /// A kept texture of `w` x `h` pixels all of colour `c`; null when it cannot be made.
+  SDL_Texture* flat(int w, int h, SDL_Color c);
   /// The picture named `key` of `w` x `h` pixels, drawn by `draw` when not kept; null when it
   /// cannot be made. `white`: its white silhouette for hit flashes (kept as `key` + "#white").
   /// `crop`: only the rows that show something are kept.
   const CachedPicture* picture(const std::string& key, int w, int h, bool opaque,
                                const std::function<void(art::Canvas&)>& draw, int supersample = 2,
-                               bool white = false, bool crop = false);
+                               bool white = false, bool crop = false, bool banded = false);
+  /// The text and its shadow (`drop` pixels down and right) as one texture; null when it cannot.
+  SDL_Texture* shadowedText(CachedText& text, int drop);
   void dropUnused();
   static void forget(CachedPicture& picture);
+  /// Where the kept part of `picture` goes when the whole picture goes to `whole`.
+  static SDL_Rect trimmed(const CachedPicture& picture, const SDL_Rect& whole);
 
   SDL_Renderer* renderer_;
   TtfMetrics metrics_;
+  bool quick_ = true;
   std::map<TextKey, CachedText> texts_;
   std::map<std::string, CachedPicture> pictures_;
   std::uint64_t paintCount_ = 0;
-  std::vector<SDL_Vertex> vertices_;  // the triangles of the fight's marks, reused
-  Vec2 screen_;                       // the screen size the kept pictures were drawn for
-  float backgroundLeft_ = 0.0f;       // the background tiles' reach in this paint
+  std::uint64_t picturesDrawn_ = 0;
+  std::vector<SDL_Vertex> vertices_;        // the triangles of the fight's marks, reused
+  std::vector<std::pair<int, int>> spans_;  // a band's opaque runs on the screen, reused
+  Vec2 screen_;                             // the screen size the kept pictures were drawn for
+  float backgroundLeft_ = 0.0f;             // the background tiles' reach in this paint
   float backgroundRight_ = 0.0f;
 };
 

@@ -98,7 +98,7 @@ bool SdlSound::owns(int channel, const std::string& name) const {
 }
 
 void SdlSound::limit(void* self, Uint8* stream, int bytes) {
-  // The device's spec and the limiter are set before the mixer first calls this.
+  // The device's audio format and the limiter are set before the mixer first calls this.
   const SdlSound& sound = *static_cast<const SdlSound*>(self);
   if (bytes <= 0 || sound.channels_ <= 0) return;
   const auto frames =
@@ -106,9 +106,11 @@ void SdlSound::limit(void* self, Uint8* stream, int bytes) {
   sound.limiter_->process(reinterpret_cast<float*>(stream), frames, sound.channels_);
 }
 
-void SdlSound::setVolume(int channel, const std::string& name, float volume) {
-  const float level =
-      std::clamp(volume, 0.0f, 1.0f) * (synth::isMusic(name) ? mix::kMusicLevel : 1.0f);
+void SdlSound::setVolume(int channel, const std::string& name, float volume) const {
+  const bool music = synth::isMusic(name);
+  const std::function<float()>& player = music ? switches_.musicVolume : switches_.effectsVolume;
+  const float chosen = player ? std::clamp(player(), 0.0f, 1.0f) : 1.0f;
+  const float level = std::clamp(volume, 0.0f, 1.0f) * chosen * (music ? mix::kMusicLevel : 1.0f);
   Mix_Volume(channel, static_cast<int>(std::lround(level * MIX_MAX_VOLUME)));
 }
 
@@ -125,6 +127,7 @@ int SdlSound::start(const std::string& name, bool loop, float volume) {
   channel = Mix_PlayChannel(channel, c->chunk, loop ? -1 : 0);
   if (channel < 0) return -1;
   started_.push_back(name);
+  startVolumes_[name] = Mix_Volume(channel, -1);
   return channel;
 }
 
@@ -136,6 +139,17 @@ bool SdlSound::playing(const std::string& name) const {
   for (int ch = 0; ch < kChannels; ++ch)
     if (owns(ch, name)) return true;
   return false;
+}
+
+int SdlSound::mixerVolume(const std::string& name) const {
+  for (int ch = 0; ch < kChannels; ++ch)
+    if (owns(ch, name)) return Mix_Volume(ch, -1);
+  return -1;
+}
+
+int SdlSound::startVolume(const std::string& name) const {
+  const auto it = startVolumes_.find(name);
+  return it != startVolumes_.end() ? it->second : -1;
 }
 
 float SdlSound::length(const std::string& name) const {

@@ -33,6 +33,9 @@ struct SoundSwitches {
   /// The player's own switches, asked each frame (empty: on).
   std::function<bool()> effectsOn;
   std::function<bool()> musicOn;
+  /// The player's volumes, 0 to 1, asked each frame (empty: full).
+  std::function<float()> effectsVolume;
+  std::function<float()> musicVolume;
 };
 
 /// Mixer output of a scene's audio sources.
@@ -56,6 +59,10 @@ class SdlSound {
   [[nodiscard]] bool playing(const std::string& clip) const;
   /// The length in seconds of the synthesized `clip` (0 when unknown).
   [[nodiscard]] float length(const std::string& clip) const;
+  /// The mixer volume (0 to MIX_MAX_VOLUME) of the channel playing `clip`, or -1 when none does.
+  [[nodiscard]] int mixerVolume(const std::string& clip) const;
+  /// The mixer volume `clip` started at the last time it started, or -1 when it never did.
+  [[nodiscard]] int startVolume(const std::string& clip) const;
 
  private:
   struct Clip {
@@ -78,8 +85,9 @@ class SdlSound {
   [[nodiscard]] bool allowed(const std::string& clip) const;
   Clip* clip(const std::string& name);
   int start(const std::string& name, bool loop, float volume);
-  /// Sets a channel playing `name` to `volume` of its source (music sits lower in the mix).
-  static void setVolume(int channel, const std::string& name, float volume);
+  /// Sets a channel playing `name` to `volume` of its source, times the player's volume of its
+  /// kind (music sits lower in the mix).
+  void setVolume(int channel, const std::string& name, float volume) const;
   [[nodiscard]] bool owns(int channel, const std::string& name) const;
 
   SoundSwitches switches_;
@@ -91,6 +99,7 @@ class SdlSound {
   std::map<std::string, Clip> clips_;
   std::map<const AudioSource*, Voice> voices_;
   std::vector<std::string> started_;
+  std::map<std::string, int> startVolumes_;
 };
 
 }  // namespace mir

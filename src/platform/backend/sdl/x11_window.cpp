@@ -42,6 +42,22 @@ bool x11WindowSize(SDL_Window* window, int& width, int& height) {
 #endif
 }
 
+bool x11WindowPlace(SDL_Window* window, int& x, int& y) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  if (!x11Of(window, info)) return false;
+  Display* display = info.info.x11.display;
+  ::Window child = 0;
+  return XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &x,
+                               &y, &child) != 0;
+#else
+  (void)window;
+  (void)x;
+  (void)y;
+  return false;
+#endif
+}
+
 bool x11HasWindowManager(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
