@@ -1,5 +1,7 @@
 // `mirendal serve`: the game server. `mirendal stats`: the level funnel from a server.
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "server/console.h"
 #include "server/http_client.h"
 #include "server/http_server.h"
+#include "server/metrics.h"
 #include "server/storage.h"
 #include "server/tokens.h"
 #include "services/remote_config/f_remote_config.h"
@@ -41,6 +44,10 @@ struct ServeOptions {
   long long playerLimit = 30;
   long long playerLimitTotal = 1200;
   bool quiet = false;
+  std::string logFormat = "text";
+  std::vector<std::string> trustedProxies;
+  std::string tlsCert;
+  std::string tlsKey;
   std::string allowOrigin;
 };
 
@@ -83,6 +90,15 @@ bool splitListen(const std::string& text, std::string& host, unsigned short& por
   if (!parseWhole(text.substr(colon + 1), p) || p < 0 || p > 65535) return false;
   port = static_cast<unsigned short>(p);
   return true;
+}
+
+/// A CLI check: an IPv4 or IPv6 address as the peer's address is written (no port, no name).
+std::string ipAddress(const std::string& text) {
+  in6_addr any{};
+  if (::inet_pton(AF_INET, text.c_str(), &any) == 1 ||
+      ::inet_pton(AF_INET6, text.c_str(), &any) == 1)
+    return {};
+  return "not an IP address: " + text;
 }
 
 /// The configuration keys the game reads, for the console's editor: each an integer the game
@@ -128,11 +144,15 @@ int serve(const ServeOptions& o) {
                 << " (the admin token) is readable by other users; chmod 600 it\n";
   }
 
+  // Declared before the storage and the server, which report into it until they are gone.
+  server::Metrics metrics(server::Api::routeLabels());
   std::unique_ptr<server::Storage> storage;
   try {
     server::StorageOptions storageOptions;
     storageOptions.timeout = std::chrono::seconds(o.dbTimeout);
-    storage = server::openStorage(db, static_cast<int>(threads), storageOptions);
+    storageOptions.onCommitBatch = [&metrics](std::size_t writes) { metrics.commitBatch(writes); };
+    storage = server::measuredStorage(
+        server::openStorage(db, static_cast<int>(threads), storageOptions), metrics);
     storage->migrate();
   } catch (const std::exception& e) {
     std::cerr << "mirendal serve: " << e.what() << "\n";
@@ -146,6 +166,12 @@ int serve(const ServeOptions& o) {
   server::Api api(*storage, adminHash, limits);
   const server::Console console(configSchema(), std::string(programVersion()));
   api.setConsole(&console);
+  api.metrics = &metrics;
+  options.metrics = &metrics;
+  options.jsonLog = o.logFormat == "json";
+  options.trustedProxies = o.trustedProxies;
+  options.tlsCertificateFile = o.tlsCert;
+  options.tlsKeyFile = o.tlsKey;
 
   std::mutex logMutex;
   options.threads = static_cast<int>(threads);
@@ -168,7 +194,7 @@ int serve(const ServeOptions& o) {
     server::HttpServer http(api, options);
     {
       std::lock_guard lock(logMutex);
-      std::printf("http://%s\n", http.address().c_str());
+      std::printf("%s://%s\n", o.tlsCert.empty() ? "http" : "https", http.address().c_str());
       std::fflush(stdout);
     }
     if (adminHash.empty())
@@ -248,7 +274,8 @@ Command addServeCommand(CLI::App& app) {
       "The game server: accounts, cloud saved games, achievements, remote configuration, "
       "analytics, problem reports and push messages over HTTP (docs/server-api.md). The first "
       "stdout line is the address it listens on; then one line per request (method, path, "
-      "status, microseconds). SIGTERM or SIGINT stops it after the requests in flight.");
+      "status, microseconds). SIGTERM or SIGINT stops it after the requests in flight. GET "
+      "/metrics with the admin token gives the Prometheus metrics.");
   cmd->add_option("--db", o.db,
                   "sqlite:PATH (the SQLite file, created when missing) or postgresql://... (a "
                   "libpq connection URI)")
@@ -287,7 +314,24 @@ Command addServeCommand(CLI::App& app) {
                   "new players a minute from all addresses together (0: no limit)")
       ->check(wholeNumber(0, 100000000))
       ->capture_default_str();
+  cmd->add_option("--trusted-proxy", o.trustedProxies,
+                  "ADDRESS of a load balancer in front (repeatable): on its connections the "
+                  "caller's address is the last X-Forwarded-For entry")
+      ->check(ipAddress);
+  auto* cert = cmd->add_option("--tls-cert", o.tlsCert,
+                               "PEM FILE of the server's certificate (its chain after it): serve "
+                               "HTTPS (TLS 1.2 or newer) instead of HTTP")
+                   ->check(CLI::ExistingFile);
+  auto* key = cmd->add_option("--tls-key", o.tlsKey, "PEM FILE of the certificate's private key")
+                  ->check(CLI::ExistingFile);
+  cert->needs(key);
+  key->needs(cert);
   cmd->add_flag("--quiet", o.quiet, "no request lines");
+  cmd->add_option("--log-format", o.logFormat,
+                  "text: \"METHOD PATH STATUS DURATIONus\" a line; json: one JSON object a "
+                  "line (time, method, path, status, duration_us)")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->capture_default_str();
   cmd->add_option("--allow-origin", o.allowOrigin,
                   "the origin of a web page that may call the server from the browser (the "
                   "game's browser build), http(s)://HOST[:PORT]; without it no page may")

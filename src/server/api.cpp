@@ -237,7 +237,8 @@ struct Route {
     kReportReplay,
     kMessages,
     kConfigHistory,
-    kAdminPlayer
+    kAdminPlayer,
+    kMetrics
   } kind = kNone;
   std::string playerId;
   std::int64_t reportId = 0;
@@ -247,6 +248,11 @@ struct Route {
 
 Route findRoute(const std::string& path) {
   Route r;
+  if (path == "/metrics") {
+    r.kind = Route::kMetrics;
+    r.methods = {"GET"};
+    return r;
+  }
   if (path.rfind("/v1/", 0) != 0) return r;
   const auto parts = split(path.substr(4), '/');
   const auto n = parts.size();
@@ -480,6 +486,7 @@ Response Api::route(const Request& r) {
     case Route::kReportReplay:
     case Route::kConfigHistory:
     case Route::kAdminPlayer:
+    case Route::kMetrics:
       access = Access::kAdmin;
       break;
     default:
@@ -554,10 +561,68 @@ Response Api::route(const Request& r) {
       return configHistory(query);
     case Route::kAdminPlayer:
       return adminPlayer(route.playerId);
+    case Route::kMetrics:
+      return metricsPage();
     case Route::kNone:
       break;
   }
   return error(404, "unknown path");
+}
+
+namespace {
+
+/// The metrics label of each route and method, in the order of `Api::routeIndex`.
+struct RouteLabel {
+  Route::Kind kind;
+  const char* method;
+  const char* label;
+};
+constexpr RouteLabel kRouteLabels[] = {
+    {Route::kHealth, "GET", "GET /v1/health"},
+    {Route::kPlayers, "POST", "POST /v1/players"},
+    {Route::kSavedGame, "GET", "GET /v1/players/{id}/saved-game"},
+    {Route::kSavedGame, "PUT", "PUT /v1/players/{id}/saved-game"},
+    {Route::kAchievements, "GET", "GET /v1/players/{id}/achievements"},
+    {Route::kAchievement, "POST", "POST /v1/players/{id}/achievements/{achievement}"},
+    {Route::kPlayerMessages, "GET", "GET /v1/players/{id}/messages"},
+    {Route::kConfig, "GET", "GET /v1/config"},
+    {Route::kConfig, "PUT", "PUT /v1/config"},
+    {Route::kEvents, "POST", "POST /v1/events"},
+    {Route::kStatsLevels, "GET", "GET /v1/stats/levels"},
+    {Route::kReports, "GET", "GET /v1/reports"},
+    {Route::kReports, "POST", "POST /v1/reports"},
+    {Route::kReportReplay, "GET", "GET /v1/reports/{id}/replay"},
+    {Route::kMessages, "POST", "POST /v1/messages"},
+    {Route::kConfigHistory, "GET", "GET /v1/config/history"},
+    {Route::kAdminPlayer, "GET", "GET /v1/admin/players/{id}"},
+    {Route::kMetrics, "GET", "GET /metrics"},
+};
+
+}  // namespace
+
+std::vector<std::string> Api::routeLabels() {
+  std::vector<std::string> out;
+  for (const auto& r : kRouteLabels) out.emplace_back(r.label);
+  out.emplace_back("other");
+  return out;
+}
+
+int Api::routeIndex(const std::string& method, const std::string& target) {
+  const Route::Kind kind = findRoute(targetPath(target)).kind;
+  int i = 0;
+  for (const auto& r : kRouteLabels) {
+    if (r.kind == kind && method == r.method) return i;
+    ++i;
+  }
+  return i;  // "other": unknown paths and methods
+}
+
+Response Api::metricsPage() {
+  if (metrics == nullptr) return error(404, "metrics are off");
+  Response r;
+  r.contentType = "text/plain; version=0.0.4; charset=utf-8";
+  r.body = metrics->text();
+  return r;
 }
 
 Response Api::health() {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/metrics.h"
 #include "server/rate_limiter.h"
 #include "server/storage.h"
 
@@ -95,6 +96,13 @@ class Api {
   [[nodiscard]] std::unique_ptr<Storage::Watch> watchMessages() {
     return storage_.watchMessages([this] { onMessage(); });
   }
+  /// The label of each route index for the metrics, "other" last.
+  [[nodiscard]] static std::vector<std::string> routeLabels();
+  /// The index into routeLabels() of a request's route and method.
+  [[nodiscard]] static int routeIndex(const std::string& method, const std::string& target);
+  /// What GET /metrics (admin only) shows; null: it answers 404.
+  Metrics* metrics = nullptr;
+
   /// Receives one line for each failed storage call: the request's method and path and the
   /// reason. Any thread.
   std::function<void(const std::string&)> log;
@@ -122,6 +130,7 @@ class Api {
   void remember(const std::string& tokenHash, const std::string& playerId);
 
   Response health();
+  Response metricsPage();
   Response createPlayer(std::chrono::steady_clock::time_point now);
   Response readSavedGame(const std::string& playerId);
   Response writeSavedGame(const Request& r, const std::string& playerId);

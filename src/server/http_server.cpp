@@ -8,9 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <ctime>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -18,9 +21,13 @@
 #include <vector>
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast.hpp>
+#include <boost/beast/ssl.hpp>
+#include <nlohmann/json.hpp>
 
 #include "server/api.h"
+#include "server/metrics.h"
 
 namespace mir::server {
 
@@ -67,6 +74,9 @@ bool knownFraming(const http::request_parser<http::string_body>::value_type& hea
 struct Session {
   explicit Session(tcp::socket s) : stream(std::move(s)), watchdog(stream.get_executor()) {}
   beast::tcp_stream stream;
+  /// The TLS layer over `stream` on an HTTPS server; null on plain HTTP. Closing and the
+  /// drain after a refusal act on `stream` itself.
+  std::unique_ptr<net::ssl::stream<beast::tcp_stream&>> tls;
   bool busy = false;  ///< a request is being read or answered; touched on the session's strand
   // The idle limit of a connection. Arming a stream timer for every read and write takes the
   // reactor's lock twice per operation, which every request thread queues on under load; so
@@ -95,6 +105,28 @@ int fittingCap(int wanted, int reserve) {
   return static_cast<int>(std::clamp<long>(room, 1, std::max(1, wanted)));
 }
 
+/// The server side of TLS: TLS 1.2 and newer, the certificate chain and key from PEM files.
+/// Throws std::runtime_error naming the file that could not be used.
+std::unique_ptr<net::ssl::context> tlsContextOf(const std::string& certificate,
+                                                const std::string& key) {
+  if (certificate.empty() || key.empty())
+    throw std::runtime_error("TLS needs both a certificate file and a key file");
+  auto context = std::make_unique<net::ssl::context>(net::ssl::context::tls_server);
+  context->set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
+                       net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 |
+                       net::ssl::context::no_tlsv1_1 | net::ssl::context::single_dh_use);
+  beast::error_code ec;
+  context->use_certificate_chain_file(certificate, ec);
+  if (ec)
+    throw std::runtime_error("cannot use the TLS certificate " + certificate + ": " + ec.message());
+  context->use_private_key_file(key, net::ssl::context::pem, ec);
+  if (ec) throw std::runtime_error("cannot use the TLS key " + key + ": " + ec.message());
+  if (SSL_CTX_check_private_key(context->native_handle()) != 1)
+    throw std::runtime_error("the TLS key " + key + " does not belong to the certificate " +
+                             certificate);
+  return context;
+}
+
 }  // namespace
 
 struct HttpServer::Impl {
@@ -120,7 +152,8 @@ struct HttpServer::Impl {
   net::thread_pool workers;
   tcp::acceptor acceptor;
   net::signal_set signals;
-  std::unique_ptr<Storage::Watch> messageWatch;  ///< ended first by ~HttpServer: it wakes polls
+  std::unique_ptr<Storage::Watch> messageWatch;   ///< ended first by ~HttpServer: it wakes polls
+  std::unique_ptr<net::ssl::context> tlsContext;  ///< set on an HTTPS server
   std::atomic<bool> stopping{false};
   std::atomic<std::uint64_t> messageGeneration{0};
   std::atomic<int> inlineCalls{0};   ///< API calls running on the connections' threads
@@ -248,7 +281,10 @@ struct HttpServer::Impl {
   net::awaitable<bool> write(Session& s, Message& message) {
     beast::error_code ec;
     awaitClient(s);
-    co_await http::async_write(s.stream, message, net::redirect_error(net::use_awaitable, ec));
+    if (s.tls)
+      co_await http::async_write(*s.tls, message, net::redirect_error(net::use_awaitable, ec));
+    else
+      co_await http::async_write(s.stream, message, net::redirect_error(net::use_awaitable, ec));
     s.waitingOnClient = false;
     co_return !ec;
   }
@@ -319,10 +355,39 @@ struct HttpServer::Impl {
 
   void logLine(const std::string& method, const std::string& path, int status,
                std::chrono::steady_clock::time_point start) {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - start)
-                        .count();
-    log(method + " " + path + " " + std::to_string(status) + " " + std::to_string(us) + "us");
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    if (options.metrics) options.metrics->request(Api::routeIndex(method, path), status, took);
+    if (!options.log) return;
+    const auto us = took.count();
+    if (!options.jsonLog) {
+      log(method + " " + path + " " + std::to_string(status) + " " + std::to_string(us) + "us");
+      return;
+    }
+    // The path is the client's text: the JSON writer escapes it, and replaces bytes that are
+    // not UTF-8 instead of failing.
+    nlohmann::ordered_json line = {{"time", utcNow()},
+                                   {"method", method},
+                                   {"path", path},
+                                   {"status", status},
+                                   {"duration_us", us}};
+    log(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  }
+
+  /// The wall-clock time as "2026-12-25T12:00:00.123Z".
+  static std::string utcNow() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  static_cast<int>(ms));
+    return text;
   }
 
   /// Runs an API call that may wait on the database. A hand-over to another thread costs more
@@ -384,7 +449,9 @@ struct HttpServer::Impl {
       }
       if (generation == messageGeneration && !stopping) {
         beast::error_code ec;
+        if (options.metrics) ++options.metrics->longPollsWaiting;
         co_await timer->async_wait(net::redirect_error(net::use_awaitable, ec));
+        if (options.metrics) --options.metrics->longPollsWaiting;
       }
       {
         std::lock_guard lock(mutex);
@@ -401,6 +468,7 @@ struct HttpServer::Impl {
       std::lock_guard lock(mutex);
       sessions.insert(session);
     }
+    if (options.metrics) ++options.metrics->openConnections;
     net::co_spawn(session->stream.get_executor(), watch(session), net::detached);
     try {
       co_await serveRequests(*session);
@@ -413,6 +481,7 @@ struct HttpServer::Impl {
     session->stream.socket().shutdown(tcp::socket::shutdown_both, ec);
     session->stream.socket().close(ec);
     --(session->reserve ? reserveSessions : fullSessions);
+    if (options.metrics) --options.metrics->openConnections;
     std::lock_guard lock(mutex);
     sessions.erase(session);
   }
@@ -421,11 +490,22 @@ struct HttpServer::Impl {
     beast::flat_buffer buffer;
     beast::error_code ec;
     const std::string client = s.stream.socket().remote_endpoint(ec).address().to_string();
+    const bool fromProxy = std::find(options.trustedProxies.begin(), options.trustedProxies.end(),
+                                     client) != options.trustedProxies.end();
     const auto headerTime = std::min<std::chrono::milliseconds>(
         {options.headerTimeout, options.idleTimeout,
          s.reserve ? kReserveHeaderTime : options.headerTimeout});
     // The first header is due a header time after the connection opened.
     auto headerDue = std::chrono::steady_clock::now() + headerTime;
+    if (tlsContext) {
+      // The handshake is part of the first request's header time.
+      s.tls = std::make_unique<net::ssl::stream<beast::tcp_stream&>>(s.stream, *tlsContext);
+      awaitClientUntil(s, headerDue);
+      co_await s.tls->async_handshake(net::ssl::stream_base::server,
+                                      net::redirect_error(net::use_awaitable, ec));
+      s.waitingOnClient = false;
+      if (ec) co_return;  // not TLS, a certificate the client refused, or too slow
+    }
     for (bool first = true;; first = false) {
       s.busy = false;
       if (stopping) co_return;
@@ -437,16 +517,25 @@ struct HttpServer::Impl {
         // A kept-alive connection may stay silent for the idle time; once the next request
         // begins, its header is due a header time later.
         awaitClient(s);
-        const std::size_t n = co_await s.stream.async_read_some(
-            buffer.prepare(4096), net::redirect_error(net::use_awaitable, ec));
+        std::size_t n = 0;
+        if (s.tls)
+          n = co_await s.tls->async_read_some(buffer.prepare(4096),
+                                              net::redirect_error(net::use_awaitable, ec));
+        else
+          n = co_await s.stream.async_read_some(buffer.prepare(4096),
+                                                net::redirect_error(net::use_awaitable, ec));
         s.waitingOnClient = false;
         if (ec) co_return;  // closed, idle past its limit, or stopped
         buffer.commit(n);
         headerDue = std::chrono::steady_clock::now() + headerTime;
       }
       awaitClientUntil(s, headerDue);
-      co_await http::async_read_header(s.stream, buffer, parser,
-                                       net::redirect_error(net::use_awaitable, ec));
+      if (s.tls)
+        co_await http::async_read_header(*s.tls, buffer, parser,
+                                         net::redirect_error(net::use_awaitable, ec));
+      else
+        co_await http::async_read_header(s.stream, buffer, parser,
+                                         net::redirect_error(net::use_awaitable, ec));
       s.waitingOnClient = false;
       const auto start = std::chrono::steady_clock::now();
       s.busy = true;
@@ -515,8 +604,12 @@ struct HttpServer::Impl {
       if (!parser.is_done()) {
         // The body may take the idle time.
         awaitClient(s);
-        co_await http::async_read(s.stream, buffer, parser,
-                                  net::redirect_error(net::use_awaitable, ec));
+        if (s.tls)
+          co_await http::async_read(*s.tls, buffer, parser,
+                                    net::redirect_error(net::use_awaitable, ec));
+        else
+          co_await http::async_read(s.stream, buffer, parser,
+                                    net::redirect_error(net::use_awaitable, ec));
         s.waitingOnClient = false;
       }
       if (ec == http::error::body_limit) {
@@ -537,6 +630,21 @@ struct HttpServer::Impl {
       request.method = method;
       request.target = target;
       request.client = client;
+      if (fromProxy) {
+        // The balancer appends the address it saw; entries before it are the client's word.
+        const auto forwarded = message.find("X-Forwarded-For");
+        if (forwarded != message.end()) {
+          const auto value = forwarded->value();
+          std::string_view list(value.data(), value.size());
+          const std::size_t comma = list.rfind(',');
+          if (comma != std::string_view::npos) list.remove_prefix(comma + 1);
+          while (!list.empty() && list.front() == ' ') list.remove_prefix(1);
+          while (!list.empty() && list.back() == ' ') list.remove_suffix(1);
+          beast::error_code bad;
+          net::ip::make_address(std::string(list), bad);
+          if (!bad) request.client = std::string(list);
+        }
+      }
       request.authorization = std::string(message[http::field::authorization]);
       if (auto it = message.find(http::field::if_match); it != message.end())
         request.ifMatch = std::string(it->value());
@@ -578,6 +686,8 @@ struct HttpServer::Impl {
 HttpServer::HttpServer(Api& api, HttpServerOptions options)
     : impl_(std::make_unique<Impl>(api, std::move(options))) {
   auto& i = *impl_;
+  if (!i.options.tlsCertificateFile.empty() || !i.options.tlsKeyFile.empty())
+    i.tlsContext = tlsContextOf(i.options.tlsCertificateFile, i.options.tlsKeyFile);
   beast::error_code ec;
   const auto address = net::ip::make_address(i.options.host, ec);
   if (ec) throw std::runtime_error("bad listen address: " + i.options.host);

@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mir::server {
 
 class Api;
+class Metrics;
 
 struct HttpServerOptions {
   std::string host = "127.0.0.1";
@@ -32,7 +34,20 @@ struct HttpServerOptions {
   int reserveConnections = 64;
   std::chrono::seconds stopGrace{15};           ///< longest wait for requests in flight at a stop
   std::function<void(const std::string&)> log;  ///< request lines; empty: none
-  bool handleSignals = false;                   ///< stop on SIGTERM and SIGINT
+  /// Request lines as one JSON object each (time, method, path, status, duration_us) instead
+  /// of "METHOD PATH STATUS DURATIONus".
+  bool jsonLog = false;
+  Metrics* metrics = nullptr;
+  /// Addresses of load balancers in front of the server: on a connection from one of them the
+  /// caller's address (the rate-limit key of calls without a token) is the last entry of
+  /// X-Forwarded-For, which the balancer appends. From any other peer the header is ignored.
+  std::vector<std::string>
+      trustedProxies;          ///< counts requests, connections and waiting polls; null: none
+  bool handleSignals = false;  ///< stop on SIGTERM and SIGINT
+  /// PEM files of the certificate (with its chain) and its private key: the server speaks
+  /// HTTPS only (TLS 1.2 or newer). Both empty: plain HTTP.
+  std::string tlsCertificateFile;
+  std::string tlsKeyFile;
   /// The one web page origin ("http://host:port") whose scripts may call the server (the
   /// browser build of the game): its preflights are answered and its answers carry the CORS
   /// headers. Empty: no page may, the browser's default.

@@ -86,6 +86,8 @@ class SqliteStorage::Connection {
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA foreign_keys=ON");
+    // Checkpoints run on the storage's own thread (checkpointLoop), not inside commits.
+    sqlite3_wal_autocheckpoint(db_, 0);
   }
   ~Connection() {
     for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
@@ -254,9 +256,98 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections,
     all_.push_back(std::make_unique<Connection>(file, options.timeout));
     idle_.push_back(all_.back().get());
   }
+  checkpointConnection_ = std::make_unique<Connection>(file, options.timeout);
+  checkpointer_ = std::thread([this] { checkpointLoop(); });
 }
 
-SqliteStorage::~SqliteStorage() = default;
+SqliteStorage::~SqliteStorage() {
+  {
+    std::lock_guard lock(checkpointMutex_);
+    stopCheckpoints_ = true;
+  }
+  checkpointWake_.notify_all();
+  if (checkpointer_.joinable()) checkpointer_.join();
+}
+
+void SqliteStorage::checkpointLoop() {
+  // Often enough that the log stays a few megabytes under a steady stream of saves.
+  constexpr auto kEvery = std::chrono::milliseconds(200);
+  std::unique_lock lock(checkpointMutex_);
+  while (!stopCheckpoints_) {
+    checkpointWake_.wait_for(lock, kEvery, [&] { return stopCheckpoints_; });
+    if (stopCheckpoints_ || !commitsSinceCheckpoint_) continue;
+    commitsSinceCheckpoint_ = false;
+    lock.unlock();
+    // PASSIVE never waits for readers or writers: it copies what it can and the log is reused
+    // once a checkpoint has caught up with it. A failure is retried on the next round.
+    sqlite3_wal_checkpoint_v2(checkpointConnection_->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                              nullptr, nullptr);
+    lock.lock();
+  }
+}
+
+void SqliteStorage::write(const std::function<void(Connection&)>& work) {
+  PendingWrite mine;
+  mine.work = &work;
+  std::unique_lock lock(queueMutex_);
+  queue_.push_back(&mine);
+  while (!mine.done) {
+    if (committing_) {
+      committed_.wait(lock);
+      continue;
+    }
+    // No commit is running: this write's thread commits every write that waits, its own
+    // among them. Writes that arrive meanwhile wait for the next commit.
+    committing_ = true;
+    std::vector<PendingWrite*> batch;
+    batch.swap(queue_);
+    lock.unlock();
+    commitBatch(batch);
+    lock.lock();
+    committing_ = false;
+    for (PendingWrite* w : batch) w->done = true;
+    committed_.notify_all();
+  }
+  if (mine.error) std::rethrow_exception(mine.error);
+}
+
+void SqliteStorage::commitBatch(const std::vector<PendingWrite*>& batch) {
+  try {
+    Lease lease(*this);
+    Connection& c = *lease;
+    Transaction t(c);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      PendingWrite& w = *batch[i];
+      // Each write in a savepoint of its own: one that fails is undone alone and reports its
+      // error, the others still commit.
+      Query(c, "SAVEPOINT one_write").run();
+      try {
+        (*w.work)(c);
+        Query(c, "RELEASE one_write").run();
+      } catch (...) {
+        w.error = std::current_exception();
+        if (sqlite3_get_autocommit(c.db()) != 0) {
+          // The error ended the whole transaction (a full disk, an I/O error): nothing of the
+          // batch is kept, every write after it fails the same way.
+          for (std::size_t j = 0; j < batch.size(); ++j) batch[j]->error = w.error;
+          return;
+        }
+        sqlite3_exec(c.db(), "ROLLBACK TO one_write; RELEASE one_write", nullptr, nullptr, nullptr);
+      }
+    }
+    t.commit();
+    {
+      std::lock_guard lock(checkpointMutex_);
+      commitsSinceCheckpoint_ = true;
+    }
+  } catch (...) {
+    // Beginning or committing the transaction failed: none of the writes is durable.
+    const auto error = std::current_exception();
+    for (PendingWrite* w : batch) w->error = error;
+    return;
+  }
+  if (options_.onCommitBatch) options_.onCommitBatch(batch.size());
+}
 
 void SqliteStorage::migrate() {
   Lease c(*this);
@@ -280,15 +371,15 @@ void SqliteStorage::migrate() {
 
 void SqliteStorage::createPlayer(const std::string& playerId, const std::string& tokenHash,
                                  std::int64_t now) {
-  std::lock_guard write(writeMutex_);
-  Lease c(*this);
-  Query(*c,
-        "INSERT INTO players (id, token_hash, created_at, first_message) "
-        "VALUES (?, ?, ?, (SELECT COALESCE(MAX(id), 0) FROM messages))")
-      .bind(playerId)
-      .bind(tokenHash)
-      .bind(now)
-      .run();
+  write([&](Connection& c) {
+    Query(c,
+          "INSERT INTO players (id, token_hash, created_at, first_message) "
+          "VALUES (?, ?, ?, (SELECT COALESCE(MAX(id), 0) FROM messages))")
+        .bind(playerId)
+        .bind(tokenHash)
+        .bind(now)
+        .run();
+  });
 }
 
 std::optional<std::string> SqliteStorage::playerForToken(const std::string& tokenHash) {
@@ -334,32 +425,31 @@ SavedGameWrite SqliteStorage::writeSavedGame(const std::string& playerId,
                                              std::optional<std::int64_t> expectedVersion,
                                              const std::string& bytes, std::int64_t playedSeconds,
                                              const std::string& description, std::int64_t now) {
-  std::lock_guard write(writeMutex_);
-  Lease c(*this);
-  Transaction t(*c);
   SavedGameWrite result;
-  const auto current = readSlot(*c, playerId);
-  const std::int64_t version = current ? current->version : 0;
-  if (expectedVersion && *expectedVersion != version) {
-    if (current) result.current = *current;
-    return result;
-  }
-  Query(*c,
-        "INSERT INTO saved_games (player_id, version, bytes, played_seconds, description, "
-        "updated_at) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (player_id) DO UPDATE SET "
-        "version = excluded.version, bytes = excluded.bytes, "
-        "played_seconds = excluded.played_seconds, description = excluded.description, "
-        "updated_at = excluded.updated_at")
-      .bind(playerId)
-      .bind(version + 1)
-      .bindBlob(bytes)
-      .bind(playedSeconds)
-      .bind(description)
-      .bind(now)
-      .run();
-  t.commit();
-  result.written = true;
-  result.current = SavedGame{version + 1, bytes, playedSeconds, description, now};
+  write([&](Connection& c) {
+    result = {};
+    const auto current = readSlot(c, playerId);
+    const std::int64_t version = current ? current->version : 0;
+    if (expectedVersion && *expectedVersion != version) {
+      if (current) result.current = *current;
+      return;
+    }
+    Query(c,
+          "INSERT INTO saved_games (player_id, version, bytes, played_seconds, description, "
+          "updated_at) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (player_id) DO UPDATE SET "
+          "version = excluded.version, bytes = excluded.bytes, "
+          "played_seconds = excluded.played_seconds, description = excluded.description, "
+          "updated_at = excluded.updated_at")
+        .bind(playerId)
+        .bind(version + 1)
+        .bindBlob(bytes)
+        .bind(playedSeconds)
+        .bind(description)
+        .bind(now)
+        .run();
+    result.written = true;
+    result.current = SavedGame{version + 1, bytes, playedSeconds, description, now};
+  });
   return result;
 }
 
@@ -376,22 +466,23 @@ std::vector<Achievement> SqliteStorage::achievements(const std::string& playerId
 
 bool SqliteStorage::unlockAchievement(const std::string& playerId, const std::string& achievementId,
                                       std::int64_t now, Achievement& out) {
-  std::lock_guard write(writeMutex_);
-  Lease c(*this);
-  Transaction t(*c);
-  Query(*c,
-        "INSERT INTO achievements (player_id, achievement, unlocked_at) VALUES (?, ?, ?) "
-        "ON CONFLICT DO NOTHING")
-      .bind(playerId)
-      .bind(achievementId)
-      .bind(now)
-      .run();
-  const bool inserted = sqlite3_changes((*c).db()) > 0;
-  Query q(*c, "SELECT unlocked_at FROM achievements WHERE player_id = ? AND achievement = ?");
-  q.bind(playerId).bind(achievementId);
-  out.id = achievementId;
-  out.unlockedAt = q.step() ? q.integer(0) : now;
-  t.commit();
+  bool inserted = false;
+  Achievement found;
+  write([&](Connection& c) {
+    Query(c,
+          "INSERT INTO achievements (player_id, achievement, unlocked_at) VALUES (?, ?, ?) "
+          "ON CONFLICT DO NOTHING")
+        .bind(playerId)
+        .bind(achievementId)
+        .bind(now)
+        .run();
+    inserted = sqlite3_changes(c.db()) > 0;
+    Query q(c, "SELECT unlocked_at FROM achievements WHERE player_id = ? AND achievement = ?");
+    q.bind(playerId).bind(achievementId);
+    found.id = achievementId;
+    found.unlockedAt = q.step() ? q.integer(0) : now;
+  });
+  out = found;
   return inserted;
 }
 
@@ -404,24 +495,22 @@ std::vector<std::pair<std::string, std::string>> SqliteStorage::config() {
 }
 
 void SqliteStorage::replaceConfig(const std::vector<std::pair<std::string, std::string>>& values) {
-  std::lock_guard write(writeMutex_);
-  Lease c(*this);
-  Transaction t(*c);
-  std::vector<std::pair<std::string, std::string>> previous;
-  {
-    Query q(*c, "SELECT key, value FROM config ORDER BY key");
-    while (q.step()) previous.emplace_back(q.text(0), q.text(1));
-  }
-  Query(*c, "DELETE FROM config").run();
-  for (const auto& [key, value] : values)
-    Query(*c, "INSERT INTO config (key, value) VALUES (?, ?)").bind(key).bind(value).run();
-  Query(*c,
-        "INSERT INTO config_history (changed_at, previous, config) "
-        "VALUES (CAST(strftime('%s', 'now') AS INTEGER), ?, ?)")
-      .bind(configObjectText(previous))
-      .bind(configObjectText(values))
-      .run();
-  t.commit();
+  write([&](Connection& c) {
+    std::vector<std::pair<std::string, std::string>> previous;
+    {
+      Query q(c, "SELECT key, value FROM config ORDER BY key");
+      while (q.step()) previous.emplace_back(q.text(0), q.text(1));
+    }
+    Query(c, "DELETE FROM config").run();
+    for (const auto& [key, value] : values)
+      Query(c, "INSERT INTO config (key, value) VALUES (?, ?)").bind(key).bind(value).run();
+    Query(c,
+          "INSERT INTO config_history (changed_at, previous, config) "
+          "VALUES (CAST(strftime('%s', 'now') AS INTEGER), ?, ?)")
+        .bind(configObjectText(previous))
+        .bind(configObjectText(values))
+        .run();
+  });
 }
 
 std::vector<ConfigChange> SqliteStorage::configHistory(int limit) {
@@ -436,21 +525,19 @@ std::vector<ConfigChange> SqliteStorage::configHistory(int limit) {
 
 void SqliteStorage::addEvents(const std::string& playerId, const std::vector<Event>& events,
                               std::int64_t now) {
-  std::lock_guard write(writeMutex_);
-  Lease c(*this);
-  Transaction t(*c);
-  for (const auto& e : events)
-    Query(*c,
-          "INSERT INTO events (player_id, name, level, params, at, received_at) "
-          "VALUES (?, ?, ?, ?, ?, ?)")
-        .bind(playerId)
-        .bind(e.name)
-        .bind(e.level)
-        .bind(e.paramsJson)
-        .bind(e.at)
-        .bind(now)
-        .run();
-  t.commit();
+  write([&](Connection& c) {
+    for (const auto& e : events)
+      Query(c,
+            "INSERT INTO events (player_id, name, level, params, at, received_at) "
+            "VALUES (?, ?, ?, ?, ?, ?)")
+          .bind(playerId)
+          .bind(e.name)
+          .bind(e.level)
+          .bind(e.paramsJson)
+          .bind(e.at)
+          .bind(now)
+          .run();
+  });
 }
 
 std::vector<LevelStats> SqliteStorage::levelStats() {
@@ -482,16 +569,18 @@ std::vector<LevelStats> SqliteStorage::levelStatsBetween(std::int64_t from, std:
 
 std::int64_t SqliteStorage::addReport(const std::string& playerId, const std::string& reportJson,
                                       const std::string& replay, std::int64_t now) {
-  std::lock_guard write(writeMutex_);
-  Lease c(*this);
-  Query q(*c, "INSERT INTO reports (player_id, received_at, report, replay) VALUES (?, ?, ?, ?)");
-  q.bind(playerId).bind(now).bind(reportJson);
-  if (replay.empty())
-    q.bindNull();
-  else
-    q.bindBlob(replay);
-  q.run();
-  return sqlite3_last_insert_rowid((*c).db());
+  std::int64_t id = 0;
+  write([&](Connection& c) {
+    Query q(c, "INSERT INTO reports (player_id, received_at, report, replay) VALUES (?, ?, ?, ?)");
+    q.bind(playerId).bind(now).bind(reportJson);
+    if (replay.empty())
+      q.bindNull();
+    else
+      q.bindBlob(replay);
+    q.run();
+    id = sqlite3_last_insert_rowid(c.db());
+  });
+  return id;
 }
 
 std::optional<std::string> SqliteStorage::reportReplay(std::int64_t reportId) {
@@ -516,15 +605,17 @@ std::vector<Report> SqliteStorage::reports(std::int64_t after, int limit) {
 
 std::int64_t SqliteStorage::addMessage(const std::string& playerId, const std::string& payloadJson,
                                        std::int64_t now) {
-  std::lock_guard write(writeMutex_);
-  Lease c(*this);
-  Query q(*c, "INSERT INTO messages (player_id, sent_at, payload) VALUES (?, ?, ?)");
-  if (playerId.empty())
-    q.bindNull();
-  else
-    q.bind(playerId);
-  q.bind(now).bind(payloadJson).run();
-  return sqlite3_last_insert_rowid((*c).db());
+  std::int64_t id = 0;
+  write([&](Connection& c) {
+    Query q(c, "INSERT INTO messages (player_id, sent_at, payload) VALUES (?, ?, ?)");
+    if (playerId.empty())
+      q.bindNull();
+    else
+      q.bind(playerId);
+    q.bind(now).bind(payloadJson).run();
+    id = sqlite3_last_insert_rowid(c.db());
+  });
+  return id;
 }
 
 std::vector<Message> SqliteStorage::messages(const std::string& playerId, std::int64_t after,

@@ -1,11 +1,15 @@
 #pragma once
 // Storage in one SQLite file: write-ahead log, full sync (an acknowledged write survives a crash
-// of the process or of the machine), a small pool of connections with prepared statements.
+// of the process or of the machine), a small pool of connections with prepared statements, and
+// writes that arrive together committed in one transaction and one sync.
 
 #include <condition_variable>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "server/storage.h"
@@ -56,9 +60,34 @@ class SqliteStorage final : public Storage {
   /// A connection borrowed from the pool for one call.
   class Lease;
 
-  /// SQLite has one writer at a time; writers queue here instead of polling the file lock
-  /// with sleeps, which would add milliseconds to every contended write.
-  std::mutex writeMutex_;
+  /// One write waiting for its group commit.
+  struct PendingWrite {
+    const std::function<void(Connection&)>* work = nullptr;
+    std::exception_ptr error;
+    bool done = false;
+  };
+  /// Runs `work` inside a write transaction together with the writes that wait beside it (group
+  /// commit) and returns once that transaction is committed and synced to disk; rethrows the
+  /// error of this write or of the commit. SQLite has one writer at a time: writers queue here
+  /// instead of polling the file lock with sleeps, and the first in line commits for all.
+  void write(const std::function<void(Connection&)>& work);
+  void commitBatch(const std::vector<PendingWrite*>& batch);
+
+  std::mutex queueMutex_;
+  std::condition_variable committed_;
+  std::vector<PendingWrite*> queue_;
+  bool committing_ = false;
+
+  /// Copies committed pages from the write-ahead log into the file on a thread of its own, so
+  /// that no request's commit waits for a checkpoint's syncs (SQLite's automatic checkpoint
+  /// runs inside the commit that fills the log).
+  void checkpointLoop();
+  std::unique_ptr<Connection> checkpointConnection_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool commitsSinceCheckpoint_ = false;
+  bool stopCheckpoints_ = false;
+  std::thread checkpointer_;
   StorageOptions options_;
   std::filesystem::path file_;
   std::mutex mutex_;

@@ -34,6 +34,9 @@ struct StorageOptions {
   /// The longest wait for a free pooled connection, for a connection to the database, and for
   /// one statement to be answered (PostgreSQL also cancels a statement running this long).
   std::chrono::milliseconds timeout{5000};
+  /// Called after each group commit with the number of writes its transaction held (storage
+  /// that commits each write alone does not call it). Any thread.
+  std::function<void(std::size_t)> onCommitBatch;
 };
 
 /// One player's cloud saved-game slot.

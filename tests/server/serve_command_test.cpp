@@ -39,7 +39,7 @@ TEST_F(ServeCommand, HelpListsEveryOption) {
   for (const char* option :
        {"--db", "sqlite:PATH", "postgresql://", "--listen", "--admin-token-file", "--threads",
         "--rate-limit", "--rate-burst", "--max-connections", "--db-timeout", "--player-limit",
-        "--player-limit-total"})
+        "--player-limit-total", "--log-format", "--trusted-proxy", "--tls-cert", "--tls-key"})
     EXPECT_NE(out.find(option), std::string::npos) << option;
 }
 
@@ -53,6 +53,8 @@ TEST_F(ServeCommand, BadOptionsAreUsageErrors) {
       {"--admin-token-file", (folder_ / "missing").string()},
       {"--admin-token-file", (folder_ / "short").string()},
       {"--rate-limit", "-1"},
+      {"--log-format", "xml"},
+      {"--trusted-proxy", "proxy.example.org"},
       {"--frobnicate"},
       {"--db"}};
   for (const auto& extra : cases) {

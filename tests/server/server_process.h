@@ -31,7 +31,8 @@ class ServeProcess {
     const std::string& out = process_->output();
     url_ = out.substr(0, out.find('\n'));
     const std::size_t colon = url_.rfind(':');
-    if (url_.rfind("http://", 0) == 0 && colon != std::string::npos)
+    if ((url_.rfind("http://", 0) == 0 || url_.rfind("https://", 0) == 0) &&
+        colon != std::string::npos)
       port_ = static_cast<unsigned short>(std::atoi(url_.c_str() + colon + 1));
   }
   [[nodiscard]] unsigned short port() const { return port_; }

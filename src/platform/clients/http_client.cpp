@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 
 namespace mir {
@@ -91,6 +92,28 @@ bool HttpClient::validBaseAddress(const std::string& address) {
     }
   }
   return false;
+}
+
+bool HttpClient::plainHttpOffMachine(const std::string& address) {
+  const std::string scheme = "http://";
+  if (address.compare(0, scheme.size(), scheme) != 0) return false;
+  std::string host = address.substr(scheme.size());
+  host = host.substr(0, host.find_first_of("/?#"));
+  if (const std::size_t at = host.rfind('@'); at != std::string::npos) host = host.substr(at + 1);
+  if (!host.empty() && host.front() == '[') {
+    host = host.substr(1, host.find(']') - 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (host == "localhost" || host == "::1") return false;
+  // 127.0.0.0/8 written as four decimal numbers.
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  char rest = 0;
+  if (std::sscanf(host.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &rest) == 4 && a == 127 &&
+      b < 256 && c < 256 && d < 256)
+    return false;
+  return true;
 }
 
 HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options)) {
@@ -204,6 +227,13 @@ void HttpClient::perform(Job& job) {
   if (job.request.path.empty() || job.request.path.front() != '/') address += '/';
   address += job.request.path;
 
+  if (!options_.allowPlainHttp && plainHttpOffMachine(address)) {
+    job.promise.fault(
+        "transport: plain http to another machine is refused (its tokens and saved games "
+        "would cross the network readable); use https, or allow it with "
+        "\"allow_plain_http\" in the services settings");
+    return;
+  }
   const int attempts = job.request.idempotent ? std::max(1, options_.maxAttempts) : 1;
   std::chrono::milliseconds backoff = options_.firstBackoff;
   std::string lastError;
@@ -227,6 +257,9 @@ void HttpClient::perform(Job& job) {
 
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options_.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options_.caFile.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,

@@ -59,6 +59,12 @@ struct HttpClientOptions {
   std::chrono::milliseconds firstBackoff{200};
   /// Answers longer than this are cut off and the request fails.
   std::size_t maxResponseBytes = std::size_t{4} << 20;
+  /// PEM file of the certificate authorities an https server's certificate must come from;
+  /// empty: the system's store. Certificates and host names are always checked.
+  std::string caFile;
+  /// Plain http:// to a host that is not this machine (127.0.0.0/8, ::1, localhost) sends
+  /// tokens and saved games readable on the way, so it is refused unless this is set.
+  bool allowPlainHttp = false;
 };
 
 /// Sends requests to one server on a worker thread of its own, one at a time in the order
@@ -98,6 +104,8 @@ class HttpClient {
 
   /// True for an address this client accepts as a base: http:// or https:// and a host.
   [[nodiscard]] static bool validBaseAddress(const std::string& address);
+  /// True when `address` is http:// (not https://) to a host other than this machine.
+  [[nodiscard]] static bool plainHttpOffMachine(const std::string& address);
 
  private:
   struct Job {

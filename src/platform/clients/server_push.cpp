@@ -37,9 +37,12 @@ void writeCursor(const std::filesystem::path& file, std::uint64_t cursor) {
   }
 }
 
-HttpClientOptions pollOptions(std::string base, int waitSeconds) {
+HttpClientOptions pollOptions(std::string base, int waitSeconds,
+                              const HttpClientOptions& transport) {
   HttpClientOptions options;
   options.baseAddress = std::move(base);
+  options.caFile = transport.caFile;
+  options.allowPlainHttp = transport.allowPlainHttp;
   options.requestTimeout = std::chrono::seconds(waitSeconds + 15);
   options.maxAttempts = 1;  // the poll loop waits and asks again itself
   return options;
@@ -48,11 +51,12 @@ HttpClientOptions pollOptions(std::string base, int waitSeconds) {
 }  // namespace
 
 ServerPush::ServerPush(std::string base, std::shared_ptr<ServerAccount> account,
-                       std::filesystem::path cursorFile, int waitSeconds)
+                       std::filesystem::path cursorFile, int waitSeconds,
+                       const HttpClientOptions& transport)
     : account_(std::move(account)),
       cursorFile_(std::move(cursorFile)),
       waitSeconds_(std::clamp(waitSeconds, 0, 60)),
-      http_(pollOptions(std::move(base), std::clamp(waitSeconds, 0, 60))) {}
+      http_(pollOptions(std::move(base), std::clamp(waitSeconds, 0, 60), transport)) {}
 
 ServerPush::~ServerPush() {
   {

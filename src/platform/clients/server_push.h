@@ -27,8 +27,10 @@ namespace mir {
 class ServerPush final : public PushClient {
  public:
   /// `base` is the server address; `cursorFile` "" keeps the position in memory.
+  /// `transport` gives the TLS settings (caFile, allowPlainHttp) of the poll's own client.
   ServerPush(std::string base, std::shared_ptr<ServerAccount> account,
-             std::filesystem::path cursorFile, int waitSeconds = 25);
+             std::filesystem::path cursorFile, int waitSeconds = 25,
+             const HttpClientOptions& transport = {});
   ~ServerPush() override;
   ServerPush(const ServerPush&) = delete;
   ServerPush& operator=(const ServerPush&) = delete;

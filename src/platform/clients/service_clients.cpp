@@ -37,6 +37,8 @@ std::unique_ptr<ServiceClients> ServiceClients::make(const ServicesSetting& sett
   if (!setting.local) {
     HttpClientOptions options;
     options.baseAddress = setting.serverAddress;
+    options.caFile = setting.caFile;
+    options.allowPlainHttp = setting.allowPlainHttp;
     clients->http = std::make_shared<HttpClient>(options);
     clients->account = std::make_shared<ServerAccount>(
         clients->http, dataFolder.empty() ? std::filesystem::path{} : dataFolder / kAccountFile);
@@ -61,8 +63,9 @@ std::unique_ptr<ServiceClients> ServiceClients::make(const ServicesSetting& sett
     // none: the browser build gets its messages from the in-process stand-in.
     clients->push = std::make_unique<LocalPush>(Delivery::Inline);
 #else
-    clients->push = std::make_unique<ServerPush>(setting.serverAddress, clients->account,
-                                                 inData(kPushCursorFile));
+    clients->push =
+        std::make_unique<ServerPush>(setting.serverAddress, clients->account,
+                                     inData(kPushCursorFile), 25, clients->http->options());
 #endif
     clients->database = std::make_unique<ServerReports>(clients->http, clients->account);
   } else {

@@ -46,6 +46,18 @@ ServicesSetting ServicesSetting::read(const std::filesystem::path& file, std::st
               ": \"services\": " + (reason.empty() ? std::string("not a text") : reason) +
               "; the services run locally";
   }
+  if (auto it = json.find("ca_file"); it != json.end()) {
+    if (it->is_string())
+      setting.caFile = it->get<std::string>();
+    else
+      error = file.string() + ": \"ca_file\" must be a file name";
+  }
+  if (auto it = json.find("allow_plain_http"); it != json.end()) {
+    if (it->is_boolean())
+      setting.allowPlainHttp = it->get<bool>();
+    else
+      error = file.string() + ": \"allow_plain_http\" must be true or false";
+  }
   if (auto ads = json.find("ads"); ads != json.end() && ads->is_object()) {
     auto number = [&](const char* name, double& out, double low, double high) {
       auto it = ads->find(name);

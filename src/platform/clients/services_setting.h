@@ -26,6 +26,10 @@ struct ServicesSetting {
   bool local = true;
   /// The game server's address when not local.
   std::string serverAddress;
+  /// Member "ca_file": PEM file of the certificate authorities for an https server (empty: the
+  /// system's store). Member "allow_plain_http": true lets http:// reach another machine.
+  std::string caFile;
+  bool allowPlainHttp = false;
   /// The rewarded-video stand-in (used in both cases: the server shows no videos).
   LocalAdsSetting ads;
 

@@ -134,6 +134,21 @@ TEST_F(EventQueueTest, TheServicesSettingChoosesLocalOrAServerAndReadsTheVideoSt
   EXPECT_EQ(setting.ads.videoSeconds, 3.0);
   EXPECT_EQ(setting.ads.noFillMessage, "none");
   EXPECT_EQ(setting.ads.loadFailure, "broken");
+  EXPECT_EQ(setting.caFile, "");
+  EXPECT_FALSE(setting.allowPlainHttp);
+
+  // The transport's settings: a CA file for the server's certificate, plain http allowed.
+  std::ofstream(file) << R"({"services":"https://game.example.org","ca_file":"/etc/ca.pem",
+    "allow_plain_http":true})";
+  setting = ServicesSetting::read(file, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(setting.caFile, "/etc/ca.pem");
+  EXPECT_TRUE(setting.allowPlainHttp);
+  std::ofstream(file) << R"({"services":"https://game.example.org","allow_plain_http":"yes"})";
+  setting = ServicesSetting::read(file, error);
+  EXPECT_NE(error.find("allow_plain_http"), std::string::npos) << error;
+  EXPECT_FALSE(setting.allowPlainHttp);
+  error.clear();
 
   EXPECT_TRUE(setting.choose("local", error));
   EXPECT_TRUE(setting.local);
