@@ -106,3 +106,34 @@ fuzz-build: setup
 
 fuzz: fuzz-build
 	@./scripts/fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# ---- the browser build ---------------------------------------------------------------------
+# `make web`: the game for a web page in build-web/ (index.html, mirendal.js, mirendal.wasm,
+# mirendal.data with the content), by Debian's emscripten. scripts/setup-web installs it (only
+# these targets need it); the libraries are built once from Debian's sources into a cache
+# folder outside the repository (scripts/build-web-deps), so later builds take seconds.
+# `make test-web`: the page served from loopback and played in headless chromium at phone size
+# (scripts/test-web); it is not part of .ci/run (the libraries' first build alone would take
+# most of the run's time budget).
+WEB_DIR ?= build-web
+WEB_CMAKE_DIR ?= $(WEB_DIR)/.cmake
+WEB_DEPS_JOBS ?= 4
+
+.PHONY: web test-web serve-web
+
+web:
+	@./scripts/setup-web
+	@prefix=$$(./scripts/build-web-deps $(WEB_DEPS_JOBS)) && \
+	  export EM_CONFIG=$$prefix/em-config NODE_PATH=/usr/share/nodejs && \
+	  emcmake cmake -S . -B $(WEB_CMAKE_DIR) -DCMAKE_BUILD_TYPE=Release \
+	    -DMIR_WEB_PREFIX=$$prefix -DMIR_WEB_OUTPUT=$(CURDIR)/$(WEB_DIR) >/dev/null 2>&1 && \
+	  cmake --build $(WEB_CMAKE_DIR) -j$(JOBS)
+
+test-web: web configure
+	@cmake --build $(BUILD_DIR) -j$(JOBS) --target float_chars_check mirendal
+	@./scripts/test-web $(WEB_DIR) $(WEB_CMAKE_DIR) $(BUILD_DIR)
+
+# `make serve-web [WEB_PORT=8000]`: the built page on http://127.0.0.1:8000/.
+WEB_PORT ?= 8000
+serve-web: web
+	@./scripts/test-web --serve $(WEB_DIR) $(WEB_PORT)

@@ -48,6 +48,7 @@ struct ServeOptions {
   std::vector<std::string> trustedProxies;
   std::string tlsCert;
   std::string tlsKey;
+  std::string allowOrigin;
 };
 
 struct StatsOptions {
@@ -181,6 +182,7 @@ int serve(const ServeOptions& o) {
     std::cerr << "mirendal serve: " << line << "\n";
   };
   options.handleSignals = true;
+  options.allowOrigin = o.allowOrigin;
   if (!o.quiet)
     options.log = [&logMutex](const std::string& line) {
       std::lock_guard lock(logMutex);
@@ -330,6 +332,19 @@ Command addServeCommand(CLI::App& app) {
                   "line (time, method, path, status, duration_us)")
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();
+  cmd->add_option("--allow-origin", o.allowOrigin,
+                  "the origin of a web page that may call the server from the browser (the "
+                  "game's browser build), http(s)://HOST[:PORT]; without it no page may")
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string {
+            const std::size_t scheme = value.find("://");
+            const bool web = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
+            const std::string rest = scheme == std::string::npos ? "" : value.substr(scheme + 3);
+            if (web && !rest.empty() && rest.find_first_of("/?# \t\r\n,*") == std::string::npos)
+              return {};
+            return "wants an origin, http(s)://HOST[:PORT] with no path, not '" + value + "'";
+          },
+          "ORIGIN"));
   return {cmd, [options] { return serve(*options); }};
 }
 

@@ -15,6 +15,7 @@
 #include "platform/codec/json_writer.h"
 #include "platform/codec/utf8.h"
 #include "platform/engine/engine.h"
+#include "platform/portable/float_chars.h"
 #include "platform/ui/button.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/text.h"
@@ -27,7 +28,7 @@ namespace {
 
 bool parseTime(std::string_view text, double& out) {
   const char* last = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), last, out);
+  auto [ptr, ec] = mir::fromChars(text.data(), last, out);
   return ec == std::errc() && ptr == last && std::isfinite(out) && out >= 0.0;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/codec/json_writer.h"
 #include "platform/engine/files.h"
+#include "platform/portable/float_chars.h"
 
 namespace level {
 namespace {
@@ -186,7 +187,7 @@ bool readFloat(const Node& n, float& out) {
   if (n.kind != Node::Kind::Float) return false;
   const char* first = n.text.data();
   const char* last = first + n.text.size();
-  auto [ptr, ec] = std::from_chars(first, last, out);
+  auto [ptr, ec] = mir::fromChars(first, last, out);
   return ec == std::errc() && ptr == last && std::isfinite(out) &&
          std::fabs(out) <= static_cast<float>(kLayoutRecordMaxCoordinate);
 }

@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <bit>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -15,6 +14,7 @@
 #include <variant>
 
 #include "platform/codec/utf8.h"
+#include "platform/portable/bit.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ class CborOut {
       out_.insert(out_.end(), {0xF9, static_cast<std::uint8_t>(f > 0 ? 0x7C : 0xFC), 0x00});
     } else {
       out_.push_back(0xFA);
-      bigEndian(std::bit_cast<std::uint32_t>(f), 4);
+      bigEndian(mir::bitCast<std::uint32_t>(f), 4);
     }
   }
   template <class Row>

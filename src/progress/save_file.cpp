@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/engine/files.h"
+#include "platform/portable/web_page.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ bool replaceFileAtomically(const std::filesystem::path& given, std::span<const s
     return false;
   }
   if (durable) syncFolder(file.parent_path());
+  mir::persistDataFolder();
   return true;
 }
 

@@ -289,6 +289,13 @@ struct HttpServer::Impl {
     co_return !ec;
   }
 
+  /// Lets the allowed page's scripts read an answer.
+  template <class Message>
+  void allowPage(Message& m) const {
+    m.set(http::field::access_control_allow_origin, options.allowOrigin);
+    m.set(http::field::vary, "Origin");
+  }
+
   /// Answers with a one-line JSON error and closes the connection afterwards.
   net::awaitable<void> refuse(
       Session& s, http::status status, const std::string& reason, const std::string& method,
@@ -570,6 +577,24 @@ struct HttpServer::Impl {
         co_return;
       }
       parser.body_limit(limit);
+      // The allowed page's scripts: a preflight is answered here, the API never sees it.
+      const bool fromAllowedPage =
+          !options.allowOrigin.empty() && header[http::field::origin] == options.allowOrigin;
+      if (fromAllowedPage && method == "OPTIONS" &&
+          header.find(http::field::access_control_request_method) != header.end()) {
+        http::response<http::empty_body> ok{http::status::no_content, 11};
+        allowPage(ok);
+        ok.set(http::field::access_control_allow_methods, "GET, POST, PUT, DELETE");
+        ok.set(http::field::access_control_allow_headers,
+               "Authorization, Content-Type, If-Match, X-Played-Seconds, X-Description");
+        ok.set(http::field::access_control_max_age, "600");
+        ok.keep_alive(header.keep_alive() && !stopping);
+        ok.prepare_payload();
+        const bool sent = co_await write(s, ok);
+        logLine(method, path, 204, start);
+        if (!sent || !ok.keep_alive()) co_return;
+        continue;
+      }
       if (beast::iequals(header[http::field::expect], "100-continue")) {
         http::response<http::empty_body> go{http::status::continue_, 11};
         if (!co_await write(s, go)) co_return;
@@ -641,6 +666,13 @@ struct HttpServer::Impl {
       http::response<http::string_body> res{static_cast<http::status>(response.status), 11};
       res.set(http::field::content_type, response.contentType);
       for (const auto& [name, value] : response.headers) res.set(name, value);
+      if (fromAllowedPage) {
+        allowPage(res);
+        // The page's scripts read only the headers named here.
+        std::string exposed = "Retry-After";
+        for (const auto& [name, value] : response.headers) exposed += ", " + name;
+        res.set(http::field::access_control_expose_headers, exposed);
+      }
       res.body() = std::move(response.body);
       res.keep_alive(keepAlive && !stopping);
       res.prepare_payload();

@@ -48,6 +48,10 @@ struct HttpServerOptions {
   /// HTTPS only (TLS 1.2 or newer). Both empty: plain HTTP.
   std::string tlsCertificateFile;
   std::string tlsKeyFile;
+  /// The one web page origin ("http://host:port") whose scripts may call the server (the
+  /// browser build of the game): its preflights are answered and its answers carry the CORS
+  /// headers. Empty: no page may, the browser's default.
+  std::string allowOrigin;
 };
 
 class HttpServer {

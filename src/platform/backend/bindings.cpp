@@ -105,9 +105,9 @@ std::string padLabel(std::string_view button) {
 
 Bindings Bindings::defaults() {
   Bindings b;
-  const auto set = [&b](Action a, std::array<std::string, kKeySlots> keys, std::string pad) {
-    b.keys[index(a)] = std::move(keys);
-    b.pads[index(a)] = std::move(pad);
+  const auto set = [&b](Action a, std::array<std::string, kKeySlots> slots, std::string button) {
+    b.keys[index(a)] = std::move(slots);
+    b.pads[index(a)] = std::move(button);
   };
   set(Action::Left, {"Left", "A", ""}, "dpleft");
   set(Action::Right, {"Right", "D", ""}, "dpright");

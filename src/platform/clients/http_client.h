@@ -125,6 +125,9 @@ class HttpClient {
   bool working_ = false;          ///< The worker holds a job (sending it or settling its task).
   std::uint64_t generation_ = 0;  ///< Bumped by cancelAll: the job in flight is dropped.
   std::thread worker_;
+#if defined(__EMSCRIPTEN__)
+  std::shared_ptr<struct FetchState> fetch_;  ///< The browser's requests (http_client_fetch.cpp).
+#endif
 };
 
 }  // namespace mir

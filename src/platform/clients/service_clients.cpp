@@ -58,9 +58,15 @@ std::unique_ptr<ServiceClients> ServiceClients::make(const ServicesSetting& sett
     clients->gameServices = std::make_unique<ServerGameServices>(clients->http, clients->account,
                                                                  inData(kSignedOutFile));
     clients->auth = std::make_unique<ServerAuth>(clients->http, clients->account);
+#if defined(__EMSCRIPTEN__)
+    // The server's push messages are long-polled on a thread of their own, and a page has
+    // none: the browser build gets its messages from the in-process stand-in.
+    clients->push = std::make_unique<LocalPush>(Delivery::Inline);
+#else
     clients->push =
         std::make_unique<ServerPush>(setting.serverAddress, clients->account,
                                      inData(kPushCursorFile), 25, clients->http->options());
+#endif
     clients->database = std::make_unique<ServerReports>(clients->http, clients->account);
   } else {
     clients->gameServices = makeOfflineGameServices();

@@ -1,10 +1,10 @@
 #include "platform/codec/json_writer.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 
 #include "platform/codec/utf8.h"
+#include "platform/portable/float_chars.h"
 
 namespace mir {
 
@@ -13,7 +13,7 @@ namespace {
 template <typename Number>
 std::string toChars(Number value) {
   std::array<char, 32> buffer{};  // Longest shortest double: "-2.2250738585072014e-308".
-  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  const auto [end, ec] = mir::toChars(buffer.data(), buffer.data() + buffer.size(), value);
   if (ec != std::errc()) return {};
   return std::string(buffer.data(), end);
 }

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/portable/web_page.h"
+
 extern char** environ;
 
 namespace mir {
@@ -52,6 +54,9 @@ bool openAddress(const std::string& address) {
   const bool allowed = address.rfind("https://", 0) == 0 || address.rfind("http://", 0) == 0 ||
                        address.rfind("mailto:", 0) == 0;
   if (!allowed) return false;
+#if defined(__EMSCRIPTEN__)
+  return openInPage(address);  // the browser opens it in a new tab
+#endif
   // posix_spawnp passes the address as one argument: no shell ever parses it.
   std::string program = "xdg-open";
   std::string arg = address;

@@ -10,10 +10,11 @@
 // A routine runs at once up to its first wait when started; afterwards it resumes after the
 // frame steps. It stops when its owner is removed, hidden or disabled.
 
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "platform/portable/coroutine.h"
 
 namespace mir {
 
@@ -38,14 +39,14 @@ class Routine {
     std::function<bool()> ready;  // condition (Until)
 
     Routine get_return_object() {
-      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+      return Routine(coroutine_handle<promise_type>::from_promise(*this));
     }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    suspend_always initial_suspend() noexcept { return {}; }
+    suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept;
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coroutine_handle<promise_type>;
 
   Routine() = default;
   explicit Routine(Handle h) : handle_(h) {}

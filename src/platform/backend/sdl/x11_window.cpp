@@ -9,7 +9,7 @@ namespace mir {
 
 namespace {
 
-bool x11Of(SDL_Window* window, SDL_SysWMinfo& info) {
+[[maybe_unused]] bool x11Of(SDL_Window* window, SDL_SysWMinfo& info) {
   SDL_VERSION(&info.version);
   return window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
          info.subsystem == SDL_SYSWM_X11;
