@@ -153,10 +153,12 @@ mir::Object& addKillGoalPanel(mir::Engine& engine) {
   backdrop.setRect({{0.5f, 0.5f}, {0.0f, 10.0f}, {1000.0f, 300.0f}});
   backdrop.setColour(ui::kDialogBody);
   backdrop.setModal(true);
+  // The text and the button are placed from the panel's centre, so they stay on the panel in
+  // a window of any shape (a tall phone screen too).
   panel.add<mir::Text>("Defeat more enemies to finish the level")
-      .setRect({{0.5f, 0.6f}, {0.0f, 0.0f}, {900.0f, 80.0f}});
+      .setRect({{0.5f, 0.5f}, {0.0f, 72.0f}, {900.0f, 80.0f}});
   mir::Ref<mir::Object> shown = &panel;
-  addButton(engine, "KillAllEnemyPanelClose", "OK", {{0.5f, 0.4f}, {0.0f, 0.0f}, {200.0f, 90.0f}},
+  addButton(engine, "KillAllEnemyPanelClose", "OK", {{0.5f, 0.5f}, {0.0f, -72.0f}, {200.0f, 90.0f}},
             &panel)
       .onClick()
       .add([shown] {
