@@ -377,6 +377,10 @@ def main():
         c.until(lambda: "No level events in this range" in c.css("#page").text, "an empty range")
         browser.get(base + "/console/#health")
         c.until(lambda: c.css("#health-ok").text == "ok", "the server's health")
+        # The figures from two readings of /metrics: this page's own calls were answered.
+        c.until(lambda: browser.find_elements(c.By.CSS_SELECTOR, "#latency-p99"), "the server's figures")
+        check(c.css("#latency-p99").text != "no requests", c.css("#latency-p99").text)
+        check(int(c.css("#open-connections").text) >= 1, c.css("#open-connections").text)
         c.shot("health")
         # Nothing the page did broke its Content-Security-Policy, threw, or failed to load but
         # the refused sign-in and the /metrics this server does not have.
