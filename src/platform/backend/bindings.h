@@ -65,10 +65,11 @@ enum class Device { Keyboard, Controller };
 
 /// Every action's keys and controller button.
 struct Bindings {
-  /// Keyboard keys per action and slot; "" is an empty slot.
-  std::array<std::array<std::string, kKeySlots>, kActionCount> keys{};
+  /// Keyboard keys per action and slot; "" is an empty slot. (No `{}` initialiser: the strings
+  /// start empty anyway, and clang 14 crashes on one for these nested arrays.)
+  std::array<std::array<std::string, kKeySlots>, kActionCount> keys;
   /// The controller button per action; "" for none.
-  std::array<std::string, kActionCount> pads{};
+  std::array<std::string, kActionCount> pads;
 
   /// The bindings a new player has (the ones the game always had).
   [[nodiscard]] static Bindings defaults();
