@@ -130,4 +130,24 @@ class HttpClient {
 #endif
 };
 
+// The same on every transport: requests made of `send`.
+inline Task<HttpResponse> HttpClient::get(std::string path) {
+  HttpRequest request;
+  request.method = "GET";
+  request.path = std::move(path);
+  request.idempotent = true;
+  return send(std::move(request));
+}
+
+inline Task<HttpResponse> HttpClient::postJson(std::string path, std::string body,
+                                               bool idempotent) {
+  HttpRequest request;
+  request.method = "POST";
+  request.path = std::move(path);
+  request.body = std::move(body);
+  request.headers.emplace_back("Content-Type", "application/json");
+  request.idempotent = idempotent;
+  return send(std::move(request));
+}
+
 }  // namespace mir
