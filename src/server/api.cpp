@@ -351,11 +351,86 @@ bool Api::isHealthCheck(const std::string& method, const std::string& target) {
   return method == "GET" && findRoute(targetPath(target)).kind == Route::kHealth;
 }
 
-Response Api::handle(const Request& request) noexcept {
+void PendingAnswer::complete(Response answer) {
+  std::function<void(Response)> then;
+  {
+    std::lock_guard lock(mutex_);
+    if (!then_) {
+      answer_ = std::move(answer);
+      known_.notify_all();
+      return;
+    }
+    then = std::move(then_);
+  }
+  then(std::move(answer));
+}
+
+void PendingAnswer::onComplete(std::function<void(Response)> then) {
+  std::unique_lock lock(mutex_);
+  if (!answer_) {
+    then_ = std::move(then);
+    return;
+  }
+  Response answer = std::move(*answer_);
+  answer_.reset();
+  lock.unlock();
+  then(std::move(answer));
+}
+
+std::optional<Response> PendingAnswer::ready() {
+  std::lock_guard lock(mutex_);
+  std::optional<Response> out = std::move(answer_);
+  answer_.reset();
+  return out;
+}
+
+Response PendingAnswer::wait() {
+  std::unique_lock lock(mutex_);
+  known_.wait(lock, [&] { return answer_.has_value(); });
+  Response out = std::move(*answer_);
+  answer_.reset();
+  return out;
+}
+
+namespace {
+
+/// The answer of a write handed to the storage: the answer itself when the storage finished
+/// it before returning, else one that points at it.
+Response answerOf(const std::shared_ptr<PendingAnswer>& pending) {
+  if (auto known = pending->ready()) return std::move(*known);
+  Response out;
+  out.pending = pending;
+  return out;
+}
+
+}  // namespace
+
+Response Api::start(const Request& request) noexcept {
   try {
     return route(request);
   } catch (const std::exception& e) {
     return failure(request, e);
+  }
+}
+
+Response Api::handle(const Request& request) noexcept {
+  Response out = start(request);
+  if (!out.pending) return out;
+  const auto pending = std::move(out.pending);
+  return pending->wait();
+}
+
+Response Api::failure(const std::string& method, const std::string& target,
+                      const std::exception_ptr& why) const noexcept {
+  Request r;
+  try {
+    r.method = method;
+    r.target = target;
+    std::rethrow_exception(why);
+  } catch (const std::exception& e) {
+    return failure(r, e);
+  } catch (...) {
+    return error(500, "internal error");
   }
 }
 
@@ -663,14 +738,27 @@ Response Api::writeSavedGame(const Request& r, const std::string& playerId) {
     if (!parseInteger(v, n) || n < 0) return error(400, "If-Match must name a version");
     expected = n;
   }
-  const auto result =
-      storage_.writeSavedGame(playerId, expected, r.body, played, description, nowSeconds());
-  if (!result.written) return savedGameResponse(409, result.current);
-  Response out = jsonResponse(200, ordered_json{{"version", result.current.version},
-                                                {"played_seconds", result.current.playedSeconds},
-                                                {"updated_at", result.current.updatedAt}});
-  out.headers.emplace_back("ETag", quotedVersion(result.current.version));
-  return out;
+  auto pending = std::make_shared<PendingAnswer>();
+  storage_.writeSavedGameAsync(
+      playerId, expected, r.body, played, description, nowSeconds(),
+      [this, pending, method = r.method, target = r.target](SavedGameWrite result,
+                                                            std::exception_ptr why) {
+        if (why) {
+          pending->complete(failure(method, target, why));
+          return;
+        }
+        if (!result.written) {
+          pending->complete(savedGameResponse(409, std::move(result.current)));
+          return;
+        }
+        Response out =
+            jsonResponse(200, ordered_json{{"version", result.current.version},
+                                           {"played_seconds", result.current.playedSeconds},
+                                           {"updated_at", result.current.updatedAt}});
+        out.headers.emplace_back("ETag", quotedVersion(result.current.version));
+        pending->complete(std::move(out));
+      });
+  return answerOf(pending);
 }
 
 Response Api::listAchievements(const std::string& playerId) {
@@ -764,8 +852,15 @@ Response Api::addEvents(const Request& r, const std::string& playerId) {
     out.paramsJson = params.dump();
     events.push_back(std::move(out));
   }
-  storage_.addEvents(playerId, events, nowSeconds());
-  return jsonResponse(200, ordered_json{{"stored", events.size()}});
+  auto pending = std::make_shared<PendingAnswer>();
+  const std::size_t stored = events.size();
+  storage_.addEventsAsync(
+      playerId, std::move(events), nowSeconds(),
+      [this, pending, stored, method = r.method, target = r.target](std::exception_ptr failed) {
+        pending->complete(failed ? failure(method, target, failed)
+                                 : jsonResponse(200, ordered_json{{"stored", stored}}));
+      });
+  return answerOf(pending);
 }
 
 Response Api::levelStats(const std::string& query) {

@@ -4,9 +4,12 @@
 // size (413), rate limit (429, per caller), token (401/403), content (400). Never throws.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -41,12 +44,37 @@ struct LongPoll {
   std::chrono::steady_clock::time_point deadline;
 };
 
+class PendingAnswer;
+
 struct Response {
   int status = 200;
   std::string contentType = "application/json";
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::optional<LongPoll> longPoll;
+  /// Set (by Api::start) on the answer to a write the storage commits later; the answer's
+  /// other fields are then empty and the real one comes through it.
+  std::shared_ptr<PendingAnswer> pending;
+};
+
+/// The answer to a write handed to the storage's committer: completed once, on any thread,
+/// and taken once by whoever waits for it, in either order.
+class PendingAnswer {
+ public:
+  void complete(Response answer);
+  /// Runs `then` with the answer: at once when it is known already, else on the thread that
+  /// completes it (so `then` should only hand the answer on).
+  void onComplete(std::function<void(Response)> then);
+  /// The answer when it is known already.
+  std::optional<Response> ready();
+  /// Blocks until the answer is known.
+  Response wait();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable known_;
+  std::optional<Response> answer_;
+  std::function<void(Response)> then_;
 };
 
 struct ApiLimits {
@@ -72,7 +100,11 @@ class Api {
   /// `adminTokenHash` empty: the admin calls answer 403.
   Api(Storage& storage, std::string adminTokenHash, ApiLimits limits);
 
+  /// The answer to a request; a write waits here until it is durable.
   [[nodiscard]] Response handle(const Request& request) noexcept;
+  /// The same, but a write the storage commits on a thread of its own comes back at once with
+  /// `pending` set, so that the caller can wait for it without holding a thread.
+  [[nodiscard]] Response start(const Request& request) noexcept;
   /// The messages of a long poll now: the answer, with `longPoll` set again while there are
   /// none and the deadline has not passed.
   [[nodiscard]] Response poll(const LongPoll& poll) noexcept;
@@ -111,6 +143,8 @@ class Api {
   Response route(const Request& request);
   /// The answer to a call that failed with `e` (500, or 503 when storage was busy), logged.
   Response failure(const Request& r, const std::exception& e) const noexcept;
+  Response failure(const std::string& method, const std::string& target,
+                   const std::exception_ptr& error) const noexcept;
   /// Who sent a request: the admin, a player, or nobody known (then keyed by address).
   struct Caller {
     bool hadToken = false;

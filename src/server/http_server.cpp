@@ -435,6 +435,30 @@ struct HttpServer::Impl {
     return work();
   }
 
+  /// The answer of a write the storage commits later, without holding a thread: the storage's
+  /// thread that completes it posts the answer to this connection's strand.
+  static net::awaitable<Response> awaitAnswer(std::shared_ptr<PendingAnswer> pending) {
+    auto executor = co_await net::this_coro::executor;
+    auto initiate = [pending, executor](auto handler) {
+      using Handler = decltype(handler);
+      using Guard = net::executor_work_guard<net::any_io_executor>;
+      // Kept until the answer arrives, so the connection's io_context does not run out of
+      // work (and return from run()) while a write is in flight.
+      auto resume =
+          std::make_shared<std::pair<Handler, Guard>>(std::move(handler), Guard(executor));
+      pending->onComplete([resume, executor](Response answer) {
+        net::post(executor, [resume, answer = std::move(answer)]() mutable {
+          Guard work = std::move(resume->second);
+          std::move(resume->first)(std::move(answer));
+        });
+      });
+    };
+    Response answer =
+        co_await net::async_initiate<decltype(net::use_awaitable), void(Response)>(
+            initiate, net::use_awaitable);
+    co_return answer;
+  }
+
   /// Waits for a message or the poll's deadline, whichever is first, without holding a thread.
   net::awaitable<Response> longPoll(Response response) {
     auto executor = co_await net::this_coro::executor;
@@ -660,7 +684,14 @@ struct HttpServer::Impl {
       if (Api::isHealthCheck(method, target))
         response = api.handle(request);
       else
-        response = co_await runCall([&] { return api.handle(request); });
+        response = co_await runCall([&] { return api.start(request); });
+      // A write handed to the storage's committer is waited for here, holding no thread, so
+      // that many writes share one commit while the threads serve the reads.
+      if (response.pending) {
+        const auto pending = std::move(response.pending);
+        Response answer = co_await awaitAnswer(pending);
+        response = std::move(answer);
+      }
       if (response.longPoll) response = co_await longPoll(std::move(response));
 
       http::response<http::string_body> res{static_cast<http::status>(response.status), 11};

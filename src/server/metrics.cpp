@@ -177,6 +177,27 @@ class MeasuredStorage final : public Storage {
                                     now);
     });
   }
+  void writeSavedGameAsync(std::string playerId, std::optional<std::int64_t> expectedVersion,
+                           std::string bytes, std::int64_t playedSeconds, std::string description,
+                           std::int64_t now, SavedGameDone done) override {
+    inner_->writeSavedGameAsync(
+        std::move(playerId), expectedVersion, std::move(bytes), playedSeconds,
+        std::move(description), now,
+        [this, start = std::chrono::steady_clock::now(), done = std::move(done)](
+            SavedGameWrite result, std::exception_ptr error) {
+          finished(4, start, error);
+          done(std::move(result), error);
+        });
+  }
+  void addEventsAsync(std::string playerId, std::vector<Event> events, std::int64_t now,
+                      WriteDone done) override {
+    inner_->addEventsAsync(std::move(playerId), std::move(events), now,
+                           [this, start = std::chrono::steady_clock::now(),
+                            done = std::move(done)](std::exception_ptr error) {
+                             finished(9, start, error);
+                             done(error);
+                           });
+  }
   std::vector<Achievement> achievements(const std::string& playerId) override {
     return timed(5, [&] { return inner_->achievements(playerId); });
   }
@@ -229,6 +250,24 @@ class MeasuredStorage final : public Storage {
   }
 
  private:
+  /// Counts a call handed over at `start` that has just finished with `error` (null: none).
+  void finished(int operation, std::chrono::steady_clock::time_point start,
+                const std::exception_ptr& error) {
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    int kind = 0;
+    if (error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const StorageBusy&) {
+        kind = 1;
+      } catch (...) {
+        kind = 2;
+      }
+    }
+    metrics_.storageCall(operation, took, kind);
+  }
+
   template <class Call>
   auto timed(int operation, Call call) -> decltype(call()) {
     const auto start = std::chrono::steady_clock::now();

@@ -256,11 +256,20 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections,
     all_.push_back(std::make_unique<Connection>(file, options.timeout));
     idle_.push_back(all_.back().get());
   }
+  committerConnection_ = std::make_unique<Connection>(file, options.timeout);
   checkpointConnection_ = std::make_unique<Connection>(file, options.timeout);
+  committer_ = std::thread([this] { commitLoop(); });
   checkpointer_ = std::thread([this] { checkpointLoop(); });
 }
 
 SqliteStorage::~SqliteStorage() {
+  // The committer commits what is still queued before it ends.
+  {
+    std::lock_guard lock(queueMutex_);
+    stopCommitter_ = true;
+  }
+  queued_.notify_all();
+  if (committer_.joinable()) committer_.join();
   {
     std::lock_guard lock(checkpointMutex_);
     stopCheckpoints_ = true;
@@ -287,49 +296,89 @@ void SqliteStorage::checkpointLoop() {
 }
 
 void SqliteStorage::write(const std::function<void(Connection&)>& work) {
-  PendingWrite mine;
-  mine.work = &work;
-  std::unique_lock lock(queueMutex_);
-  queue_.push_back(&mine);
-  while (!mine.done) {
-    if (committing_) {
-      committed_.wait(lock);
-      continue;
-    }
-    // No commit is running: this write's thread commits every write that waits, its own
-    // among them. Writes that arrive meanwhile wait for the next commit.
-    committing_ = true;
-    std::vector<PendingWrite*> batch;
-    batch.swap(queue_);
-    lock.unlock();
-    commitBatch(batch);
-    lock.lock();
-    committing_ = false;
-    for (PendingWrite* w : batch) w->done = true;
-    committed_.notify_all();
-  }
-  if (mine.error) std::rethrow_exception(mine.error);
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::exception_ptr error;
+  submit([&work](Connection& c) { work(c); },
+         [&](std::exception_ptr e) {
+           // Notified under the lock: the waiter's frame (and this condition variable) may be
+           // gone as soon as it sees `done`.
+           std::lock_guard lock(mutex);
+           error = std::move(e);
+           done = true;
+           finished.notify_one();
+         });
+  std::unique_lock lock(mutex);
+  finished.wait(lock, [&] { return done; });
+  if (error) std::rethrow_exception(error);
 }
 
-void SqliteStorage::commitBatch(const std::vector<PendingWrite*>& batch) {
+void SqliteStorage::submit(std::function<void(Connection&)> work,
+                           std::function<void(std::exception_ptr)> done) {
+  {
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back({std::move(work), std::move(done), std::chrono::steady_clock::now()});
+  }
+  queued_.notify_one();
+}
+
+void SqliteStorage::commitLoop() {
+  // A transaction holds at most this many writes; the rest wait for the next one, so that one
+  // commit's memory and time stay bounded.
+  constexpr std::size_t kMaxBatch = 256;
+  std::vector<PendingWrite> batch;
+  std::vector<std::exception_ptr> errors;
+  for (;;) {
+    {
+      std::unique_lock lock(queueMutex_);
+      queued_.wait(lock, [&] { return !queue_.empty() || stopCommitter_; });
+      if (queue_.empty()) return;  // stopped, and nothing is left to commit
+      if (queue_.size() <= kMaxBatch) {
+        batch.swap(queue_);
+      } else {
+        batch.assign(std::make_move_iterator(queue_.begin()),
+                     std::make_move_iterator(queue_.begin() + kMaxBatch));
+        queue_.erase(queue_.begin(), queue_.begin() + kMaxBatch);
+      }
+    }
+    // A write that waited past the time bound (a disk that stalled) is refused unrun: its
+    // caller gets "busy" and may try again, and nothing of it is committed.
+    const auto late = std::chrono::steady_clock::now() - options_.timeout;
+    errors.assign(batch.size(), nullptr);
+    for (std::size_t i = 0; i < batch.size(); ++i)
+      if (batch[i].queued < late)
+        errors[i] = std::make_exception_ptr(
+            StorageBusy("sqlite: a write waited longer than " +
+                        std::to_string(options_.timeout.count()) + " ms for its commit"));
+    commitBatch(batch, errors);
+    for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done(errors[i]);
+    batch.clear();
+  }
+}
+
+void SqliteStorage::commitBatch(std::vector<PendingWrite>& batch,
+                                std::vector<std::exception_ptr>& errors) {
+  std::size_t writes = 0;
+  for (const auto& e : errors) writes += e == nullptr;
+  if (writes == 0) return;
+  Connection& c = *committerConnection_;
   try {
-    Lease lease(*this);
-    Connection& c = *lease;
     Transaction t(c);
     for (std::size_t i = 0; i < batch.size(); ++i) {
-      PendingWrite& w = *batch[i];
+      if (errors[i]) continue;  // refused before it ran
       // Each write in a savepoint of its own: one that fails is undone alone and reports its
       // error, the others still commit.
       Query(c, "SAVEPOINT one_write").run();
       try {
-        (*w.work)(c);
+        batch[i].work(c);
         Query(c, "RELEASE one_write").run();
       } catch (...) {
-        w.error = std::current_exception();
+        errors[i] = std::current_exception();
         if (sqlite3_get_autocommit(c.db()) != 0) {
           // The error ended the whole transaction (a full disk, an I/O error): nothing of the
           // batch is kept, every write after it fails the same way.
-          for (std::size_t j = 0; j < batch.size(); ++j) batch[j]->error = w.error;
+          for (auto& e : errors) e = errors[i];
           return;
         }
         sqlite3_exec(c.db(), "ROLLBACK TO one_write; RELEASE one_write", nullptr, nullptr, nullptr);
@@ -343,10 +392,10 @@ void SqliteStorage::commitBatch(const std::vector<PendingWrite*>& batch) {
   } catch (...) {
     // Beginning or committing the transaction failed: none of the writes is durable.
     const auto error = std::current_exception();
-    for (PendingWrite* w : batch) w->error = error;
+    for (auto& e : errors) e = error;
     return;
   }
-  if (options_.onCommitBatch) options_.onCommitBatch(batch.size());
+  if (options_.onCommitBatch) options_.onCommitBatch(writes);
 }
 
 void SqliteStorage::migrate() {
@@ -421,36 +470,88 @@ std::optional<SavedGame> SqliteStorage::readSavedGame(const std::string& playerI
   return readSlot(*c, playerId);
 }
 
+namespace {
+
+/// Writes the slot unless the expected version differs; inside the committer's transaction.
+SavedGameWrite writeSlot(Connection& c, const std::string& playerId,
+                         std::optional<std::int64_t> expectedVersion, const std::string& bytes,
+                         std::int64_t playedSeconds, const std::string& description,
+                         std::int64_t now) {
+  SavedGameWrite result;
+  const auto current = readSlot(c, playerId);
+  const std::int64_t version = current ? current->version : 0;
+  if (expectedVersion && *expectedVersion != version) {
+    if (current) result.current = *current;
+    return result;
+  }
+  Query(c,
+        "INSERT INTO saved_games (player_id, version, bytes, played_seconds, description, "
+        "updated_at) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (player_id) DO UPDATE SET "
+        "version = excluded.version, bytes = excluded.bytes, "
+        "played_seconds = excluded.played_seconds, description = excluded.description, "
+        "updated_at = excluded.updated_at")
+      .bind(playerId)
+      .bind(version + 1)
+      .bindBlob(bytes)
+      .bind(playedSeconds)
+      .bind(description)
+      .bind(now)
+      .run();
+  result.written = true;
+  result.current = SavedGame{version + 1, bytes, playedSeconds, description, now};
+  return result;
+}
+
+void insertEvents(Connection& c, const std::string& playerId, const std::vector<Event>& events,
+                  std::int64_t now) {
+  for (const auto& e : events)
+    Query(c,
+          "INSERT INTO events (player_id, name, level, params, at, received_at) "
+          "VALUES (?, ?, ?, ?, ?, ?)")
+        .bind(playerId)
+        .bind(e.name)
+        .bind(e.level)
+        .bind(e.paramsJson)
+        .bind(e.at)
+        .bind(now)
+        .run();
+}
+
+}  // namespace
+
 SavedGameWrite SqliteStorage::writeSavedGame(const std::string& playerId,
                                              std::optional<std::int64_t> expectedVersion,
                                              const std::string& bytes, std::int64_t playedSeconds,
                                              const std::string& description, std::int64_t now) {
   SavedGameWrite result;
   write([&](Connection& c) {
-    result = {};
-    const auto current = readSlot(c, playerId);
-    const std::int64_t version = current ? current->version : 0;
-    if (expectedVersion && *expectedVersion != version) {
-      if (current) result.current = *current;
-      return;
-    }
-    Query(c,
-          "INSERT INTO saved_games (player_id, version, bytes, played_seconds, description, "
-          "updated_at) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (player_id) DO UPDATE SET "
-          "version = excluded.version, bytes = excluded.bytes, "
-          "played_seconds = excluded.played_seconds, description = excluded.description, "
-          "updated_at = excluded.updated_at")
-        .bind(playerId)
-        .bind(version + 1)
-        .bindBlob(bytes)
-        .bind(playedSeconds)
-        .bind(description)
-        .bind(now)
-        .run();
-    result.written = true;
-    result.current = SavedGame{version + 1, bytes, playedSeconds, description, now};
+    result = writeSlot(c, playerId, expectedVersion, bytes, playedSeconds, description, now);
   });
   return result;
+}
+
+void SqliteStorage::writeSavedGameAsync(std::string playerId,
+                                        std::optional<std::int64_t> expectedVersion,
+                                        std::string bytes, std::int64_t playedSeconds,
+                                        std::string description, std::int64_t now,
+                                        SavedGameDone done) {
+  struct Call {
+    std::string playerId, bytes, description;
+    std::optional<std::int64_t> expectedVersion;
+    std::int64_t playedSeconds, now;
+    SavedGameWrite result;
+  };
+  auto call = std::make_shared<Call>(Call{std::move(playerId), std::move(bytes),
+                                          std::move(description), expectedVersion, playedSeconds,
+                                          now, {}});
+  submit(
+      [call](Connection& c) {
+        call->result = writeSlot(c, call->playerId, call->expectedVersion, call->bytes,
+                                 call->playedSeconds, call->description, call->now);
+      },
+      [call, done = std::move(done)](std::exception_ptr error) {
+        done(error ? SavedGameWrite{} : std::move(call->result), error);
+      });
 }
 
 std::vector<Achievement> SqliteStorage::achievements(const std::string& playerId) {
@@ -525,19 +626,15 @@ std::vector<ConfigChange> SqliteStorage::configHistory(int limit) {
 
 void SqliteStorage::addEvents(const std::string& playerId, const std::vector<Event>& events,
                               std::int64_t now) {
-  write([&](Connection& c) {
-    for (const auto& e : events)
-      Query(c,
-            "INSERT INTO events (player_id, name, level, params, at, received_at) "
-            "VALUES (?, ?, ?, ?, ?, ?)")
-          .bind(playerId)
-          .bind(e.name)
-          .bind(e.level)
-          .bind(e.paramsJson)
-          .bind(e.at)
-          .bind(now)
-          .run();
-  });
+  write([&](Connection& c) { insertEvents(c, playerId, events, now); });
+}
+
+void SqliteStorage::addEventsAsync(std::string playerId, std::vector<Event> events,
+                                   std::int64_t now, WriteDone done) {
+  auto call = std::make_shared<std::pair<std::string, std::vector<Event>>>(std::move(playerId),
+                                                                           std::move(events));
+  submit([call, now](Connection& c) { insertEvents(c, call->first, call->second, now); },
+         [done = std::move(done)](std::exception_ptr error) { done(error); });
 }
 
 std::vector<LevelStats> SqliteStorage::levelStats() {

@@ -3,6 +3,7 @@
 // of the process or of the machine), a small pool of connections with prepared statements, and
 // writes that arrive together committed in one transaction and one sync.
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
@@ -34,6 +35,11 @@ class SqliteStorage final : public Storage {
                                 std::optional<std::int64_t> expectedVersion,
                                 const std::string& bytes, std::int64_t playedSeconds,
                                 const std::string& description, std::int64_t now) override;
+  void writeSavedGameAsync(std::string playerId, std::optional<std::int64_t> expectedVersion,
+                           std::string bytes, std::int64_t playedSeconds, std::string description,
+                           std::int64_t now, SavedGameDone done) override;
+  void addEventsAsync(std::string playerId, std::vector<Event> events, std::int64_t now,
+                      WriteDone done) override;
   std::vector<Achievement> achievements(const std::string& playerId) override;
   bool unlockAchievement(const std::string& playerId, const std::string& achievementId,
                          std::int64_t now, Achievement& out) override;
@@ -60,23 +66,31 @@ class SqliteStorage final : public Storage {
   /// A connection borrowed from the pool for one call.
   class Lease;
 
-  /// One write waiting for its group commit.
+  /// One write waiting for its group commit: `work` runs inside the batch's transaction,
+  /// `done` after the transaction is synced (or failed).
   struct PendingWrite {
-    const std::function<void(Connection&)>* work = nullptr;
-    std::exception_ptr error;
-    bool done = false;
+    std::function<void(Connection&)> work;
+    std::function<void(std::exception_ptr)> done;
+    std::chrono::steady_clock::time_point queued;
   };
   /// Runs `work` inside a write transaction together with the writes that wait beside it (group
   /// commit) and returns once that transaction is committed and synced to disk; rethrows the
-  /// error of this write or of the commit. SQLite has one writer at a time: writers queue here
-  /// instead of polling the file lock with sleeps, and the first in line commits for all.
+  /// error of this write or of the commit.
   void write(const std::function<void(Connection&)>& work);
-  void commitBatch(const std::vector<PendingWrite*>& batch);
+  /// Queues a write for the committer, which calls `done` once it is durable or failed.
+  void submit(std::function<void(Connection&)> work, std::function<void(std::exception_ptr)> done);
+  /// SQLite has one writer at a time: every write goes to this one thread, which commits the
+  /// writes that wait in one transaction and one sync, answers them, and takes the next batch.
+  /// No request thread waits on the file lock or on the sync.
+  void commitLoop();
+  void commitBatch(std::vector<PendingWrite>& batch, std::vector<std::exception_ptr>& errors);
 
   std::mutex queueMutex_;
-  std::condition_variable committed_;
-  std::vector<PendingWrite*> queue_;
-  bool committing_ = false;
+  std::condition_variable queued_;
+  std::vector<PendingWrite> queue_;
+  bool stopCommitter_ = false;
+  std::unique_ptr<Connection> committerConnection_;
+  std::thread committer_;
 
   /// Copies committed pages from the write-ahead log into the file on a thread of its own, so
   /// that no request's commit waits for a checkpoint's syncs (SQLite's automatic checkpoint

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -139,6 +140,35 @@ class Storage {
 
   virtual void addEvents(const std::string& playerId, const std::vector<Event>& events,
                          std::int64_t now) = 0;
+
+  /// The two writes the game sends most, handed over without waiting: `done` runs once the
+  /// write is durable, with a null error, or with the error of a write that did not commit.
+  /// It may run on a thread of the storage (keep it short: hand the result on) or, in storage
+  /// that has no committer of its own (these defaults), before the call returns.
+  using SavedGameDone = std::function<void(SavedGameWrite, std::exception_ptr)>;
+  using WriteDone = std::function<void(std::exception_ptr)>;
+  virtual void writeSavedGameAsync(std::string playerId, std::optional<std::int64_t> expectedVersion,
+                                   std::string bytes, std::int64_t playedSeconds,
+                                   std::string description, std::int64_t now, SavedGameDone done) {
+    SavedGameWrite result;
+    try {
+      result = writeSavedGame(playerId, expectedVersion, bytes, playedSeconds, description, now);
+    } catch (...) {
+      done({}, std::current_exception());
+      return;
+    }
+    done(std::move(result), nullptr);
+  }
+  virtual void addEventsAsync(std::string playerId, std::vector<Event> events, std::int64_t now,
+                              WriteDone done) {
+    try {
+      addEvents(playerId, events, now);
+    } catch (...) {
+      done(std::current_exception());
+      return;
+    }
+    done(nullptr);
+  }
   /// Per level name, in no particular order.
   virtual std::vector<LevelStats> levelStats() = 0;
   /// The same, counting only events the server received in [from, to) (Unix seconds).
