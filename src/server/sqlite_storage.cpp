@@ -258,8 +258,8 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections,
   }
   committerConnection_ = std::make_unique<Connection>(file, options.timeout);
   checkpointConnection_ = std::make_unique<Connection>(file, options.timeout);
+  completions_ = std::make_unique<CompletionThread>();
   committer_ = std::thread([this] { commitLoop(); });
-  completer_ = std::thread([this] { completeLoop(); });
   checkpointer_ = std::thread([this] { checkpointLoop(); });
 }
 
@@ -271,12 +271,7 @@ SqliteStorage::~SqliteStorage() {
   }
   queued_.notify_all();
   if (committer_.joinable()) committer_.join();
-  {
-    std::lock_guard lock(completionMutex_);
-    stopCompleter_ = true;
-  }
-  completed_.notify_all();
-  if (completer_.joinable()) completer_.join();
+  completions_.reset();
   {
     std::lock_guard lock(checkpointMutex_);
     stopCheckpoints_ = true;
@@ -359,29 +354,11 @@ void SqliteStorage::commitLoop() {
             StorageBusy("sqlite: a write waited longer than " +
                         std::to_string(options_.timeout.count()) + " ms for its commit"));
     commitBatch(batch, errors);
-    // The answers go out on the completer's thread: waking the connections' threads costs
-    // about as much as the commit, and the next batch need not wait for it.
-    {
-      std::lock_guard lock(completionMutex_);
-      for (std::size_t i = 0; i < batch.size(); ++i)
-        completions_.emplace_back(std::move(batch[i].done), std::move(errors[i]));
-    }
-    completed_.notify_one();
+    std::vector<CompletionThread::Completion> answers;
+    for (std::size_t i = 0; i < batch.size(); ++i)
+      answers.emplace_back(std::move(batch[i].done), std::move(errors[i]));
+    completions_->post(answers);
     batch.clear();
-  }
-}
-
-void SqliteStorage::completeLoop() {
-  std::vector<std::pair<std::function<void(std::exception_ptr)>, std::exception_ptr>> ready;
-  for (;;) {
-    {
-      std::unique_lock lock(completionMutex_);
-      completed_.wait(lock, [&] { return !completions_.empty() || stopCompleter_; });
-      if (completions_.empty()) return;
-      ready.swap(completions_);
-    }
-    for (auto& [done, error] : ready) done(error);
-    ready.clear();
   }
 }
 

@@ -91,13 +91,8 @@ class SqliteStorage final : public Storage {
   bool stopCommitter_ = false;
   std::unique_ptr<Connection> committerConnection_;
   std::thread committer_;
-  /// Calls the `done` of committed writes, in commit order, off the committer's thread.
-  void completeLoop();
-  std::mutex completionMutex_;
-  std::condition_variable completed_;
-  std::vector<std::pair<std::function<void(std::exception_ptr)>, std::exception_ptr>> completions_;
-  bool stopCompleter_ = false;
-  std::thread completer_;
+  /// Calls the `done` of committed writes, off the committer's thread.
+  std::unique_ptr<CompletionThread> completions_;
 
   /// Copies committed pages from the write-ahead log into the file on a thread of its own, so
   /// that no request's commit waits for a checkpoint's syncs (SQLite's automatic checkpoint

@@ -14,6 +14,40 @@ std::string configObjectText(const std::vector<std::pair<std::string, std::strin
   return out + "}";
 }
 
+CompletionThread::CompletionThread() : thread_([this] { run(); }) {}
+
+CompletionThread::~CompletionThread() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  posted_.notify_all();
+  thread_.join();
+}
+
+void CompletionThread::post(std::vector<Completion>& batch) {
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& c : batch) queue_.push_back(std::move(c));
+  }
+  batch.clear();
+  posted_.notify_one();
+}
+
+void CompletionThread::run() {
+  std::vector<Completion> ready;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      posted_.wait(lock, [&] { return !queue_.empty() || stop_; });
+      if (queue_.empty()) return;  // stopped, and everything was called
+      ready.swap(queue_);
+    }
+    for (auto& [done, error] : ready) done(error);
+    ready.clear();
+  }
+}
+
 std::unique_ptr<Storage> openStorage(const std::string& url, int connections,
                                      StorageOptions options) {
   if (url.rfind("sqlite:", 0) == 0) {

@@ -4,13 +4,16 @@
 // database through bound parameters. Implementations are safe to call from many threads at once.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -207,6 +210,28 @@ class Storage {
     (void)onMessage;
     return nullptr;
   }
+};
+
+/// A thread that calls the completions of committed writes, in the order they are handed
+/// over: waking the threads that wait for the answers costs about as much as a commit, and a
+/// committer hands them over and goes on with its next batch at once. Its destructor calls
+/// what is still queued.
+class CompletionThread {
+ public:
+  using Completion = std::pair<std::function<void(std::exception_ptr)>, std::exception_ptr>;
+  CompletionThread();
+  ~CompletionThread();
+  CompletionThread(const CompletionThread&) = delete;
+  CompletionThread& operator=(const CompletionThread&) = delete;
+  void post(std::vector<Completion>& batch);  ///< takes the batch's entries
+
+ private:
+  void run();
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::vector<Completion> queue_;
+  bool stop_ = false;
+  std::thread thread_;
 };
 
 /// The configuration rows as one JSON object text, as `GET /v1/config` answers it.
