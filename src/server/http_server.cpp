@@ -453,9 +453,8 @@ struct HttpServer::Impl {
         });
       });
     };
-    Response answer =
-        co_await net::async_initiate<decltype(net::use_awaitable), void(Response)>(
-            initiate, net::use_awaitable);
+    Response answer = co_await net::async_initiate<decltype(net::use_awaitable), void(Response)>(
+        initiate, net::use_awaitable);
     co_return answer;
   }
 

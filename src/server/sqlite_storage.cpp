@@ -350,9 +350,9 @@ void SqliteStorage::commitLoop() {
     errors.assign(batch.size(), nullptr);
     for (std::size_t i = 0; i < batch.size(); ++i)
       if (batch[i].queued < late)
-        errors[i] = std::make_exception_ptr(
-            StorageBusy("sqlite: a write waited longer than " +
-                        std::to_string(options_.timeout.count()) + " ms for its commit"));
+        errors[i] = std::make_exception_ptr(StorageBusy("sqlite: a write waited longer than " +
+                                                        std::to_string(options_.timeout.count()) +
+                                                        " ms for its commit"));
     commitBatch(batch, errors);
     std::vector<CompletionThread::Completion> answers;
     for (std::size_t i = 0; i < batch.size(); ++i)
@@ -546,9 +546,13 @@ void SqliteStorage::writeSavedGameAsync(std::string playerId,
     std::int64_t playedSeconds, now;
     SavedGameWrite result;
   };
-  auto call = std::make_shared<Call>(Call{std::move(playerId), std::move(bytes),
-                                          std::move(description), expectedVersion, playedSeconds,
-                                          now, {}});
+  auto call = std::make_shared<Call>(Call{std::move(playerId),
+                                          std::move(bytes),
+                                          std::move(description),
+                                          expectedVersion,
+                                          playedSeconds,
+                                          now,
+                                          {}});
   submit(
       [call](Connection& c) {
         call->result = writeSlot(c, call->playerId, call->expectedVersion, call->bytes,

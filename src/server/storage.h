@@ -150,9 +150,10 @@ class Storage {
   /// that has no committer of its own (these defaults), before the call returns.
   using SavedGameDone = std::function<void(SavedGameWrite, std::exception_ptr)>;
   using WriteDone = std::function<void(std::exception_ptr)>;
-  virtual void writeSavedGameAsync(std::string playerId, std::optional<std::int64_t> expectedVersion,
-                                   std::string bytes, std::int64_t playedSeconds,
-                                   std::string description, std::int64_t now, SavedGameDone done) {
+  virtual void writeSavedGameAsync(std::string playerId,
+                                   std::optional<std::int64_t> expectedVersion, std::string bytes,
+                                   std::int64_t playedSeconds, std::string description,
+                                   std::int64_t now, SavedGameDone done) {
     SavedGameWrite result;
     try {
       result = writeSavedGame(playerId, expectedVersion, bytes, playedSeconds, description, now);

@@ -10,7 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "probe_storage.h"
 #include "server/tokens.h"
@@ -169,6 +172,56 @@ TEST(ServerAbuse, AStalledDatabaseNeverHoldsUpHealthChecks) {
   }
   EXPECT_EQ(served, 3);
   EXPECT_EQ(refused, 2);
+}
+
+TEST(ServerAbuse, WritesWaitingForTheirCommitHoldNoThread) {
+  TestDatabase db("sqlite");
+  auto probe = std::make_unique<ProbeStorage>(mir::server::openStorage(db.url(), 2));
+  ProbeStorage& storage = *probe;
+  auto limits = Harness::noRateLimit();
+  limits.playersPerAddressPerMinute = 0;
+  Harness server(std::move(probe), limits, kAdminToken, 30s, [](mir::server::HttpServerOptions& o) {
+    o.threads = 2;
+    o.queueTimeout = 300ms;
+  });
+  constexpr int kWriters = 8;  // far more than the threads that run calls
+  std::vector<std::pair<std::string, std::string>> players;
+  for (int i = 0; i < kWriters; ++i) {
+    const auto r = server.client()->request("POST", "/v1/players");
+    ASSERT_EQ(r.status, 201);
+    const auto j = nlohmann::json::parse(r.body);
+    players.emplace_back(j.at("player_id"), j.at("token"));
+  }
+  storage.parkWrites();
+  std::vector<std::future<mir::server::HttpReply>> writes;
+  for (const auto& [id, token] : players)
+    writes.push_back(std::async(std::launch::async, [&, id = id, token = token] {
+      return server.client()->request(
+          "PUT", "/v1/players/" + id + "/saved-game",
+          {{"Authorization", "Bearer " + token}, {"X-Played-Seconds", "7"}}, "save of " + id);
+    }));
+  for (int i = 0; i < 300 && storage.parked.load() < kWriters; ++i)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(storage.parked.load(), kWriters);
+  // Every write waits for its commit, and reads are still answered at once, well within the
+  // queue time a call waiting for a thread would be refused after.
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(server.client()->request("GET", "/v1/config").status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
+  for (const auto& w : writes)
+    EXPECT_EQ(w.wait_for(0s), std::future_status::timeout)
+        << "a write was answered before its commit";
+  // The commit ends on another thread; each write gets its own answer.
+  storage.releaseWrites();
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const auto r = writes[i].get();
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.header("ETag"), "\"1\"");
+    const auto read =
+        server.client()->request("GET", "/v1/players/" + players[i].first + "/saved-game",
+                                 {{"Authorization", "Bearer " + players[i].second}});
+    EXPECT_EQ(read.body, "save of " + players[i].first);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +38,43 @@ class ProbeStorage final : public mir::server::Storage {
       holding_ = false;
     }
     released_.notify_all();
+  }
+
+  /// Saved-game writes handed over without waiting (writeSavedGameAsync) are parked from now
+  /// until releaseWrites(), holding no thread, like writes waiting for a slow commit.
+  void parkWrites() {
+    std::lock_guard lock(mutex_);
+    parking_ = true;
+  }
+  /// Runs the parked writes on the calling thread, which answers them.
+  void releaseWrites() {
+    std::vector<std::function<void()>> waiting;
+    {
+      std::lock_guard lock(mutex_);
+      parking_ = false;
+      waiting.swap(parked_);
+    }
+    for (auto& write : waiting) write();
+  }
+  std::atomic<int> parked{0};  ///< writes parked so far
+
+  void writeSavedGameAsync(std::string id, std::optional<std::int64_t> expected, std::string bytes,
+                           std::int64_t played, std::string description, std::int64_t now,
+                           SavedGameDone done) override {
+    auto write = [this, id = std::move(id), expected, bytes = std::move(bytes), played,
+                  description = std::move(description), now, done = std::move(done)]() mutable {
+      Storage::writeSavedGameAsync(std::move(id), expected, std::move(bytes), played,
+                                   std::move(description), now, std::move(done));
+    };
+    {
+      std::lock_guard lock(mutex_);
+      if (parking_) {
+        parked_.emplace_back(std::move(write));
+        ++parked;
+        return;
+      }
+    }
+    write();
   }
 
   void migrate() override { inner_->migrate(); }
@@ -151,6 +189,8 @@ class ProbeStorage final : public mir::server::Storage {
   std::mutex mutex_;
   std::condition_variable released_;
   bool holding_ = false;
+  bool parking_ = false;
+  std::vector<std::function<void()>> parked_;
 };
 
 }  // namespace server_test
