@@ -131,6 +131,7 @@ class Rigidbody final : public Component {
   Vec2 pin_;                // where a frozen body is held
   float pinAngle_ = 0.0f;
   Vec2 pendingVelocity_;  // velocity set before the body exists
+  std::uint64_t movedStep_ = 0;  // the step that found its object among the moved ones
 };
 
 }  // namespace mir
