@@ -185,7 +185,7 @@ class Object final : public Referable {
   bool activeSelf_ = true;
   bool isTemplate_ = false;
   bool survives_ = false;
-  bool inBatch_ = false;  // created during a scene build or copy; lifecycle runs at its end
+  bool inBatch_ = false;     // created during a scene build or copy; lifecycle runs at its end
   bool moveListed_ = false;  // in the engine's moved objects for the next physics step
   std::vector<std::unique_ptr<Component>> components_;
   Engine* engine_;

@@ -378,11 +378,10 @@ void PhysicsWorld::step(float seconds) {
   // collider is looked at; otherwise only those of the objects game code moved can be out of
   // date, and the others are not even read. Either way the world sees the same calls in the
   // same order: bodies in list order, then colliders in list order.
-  const bool everything = checkedActivity_ != engine_->activityEpoch() ||
-                          checkedLayers_ != engine_->layerEpoch() ||
-                          syncedBodyEpoch_ != bodyEpoch_ ||
-                          syncedColliderEpoch_ != colliderEpoch_ ||
-                          syncedFilterEpoch_ != filterEpoch_;
+  const bool everything =
+      checkedActivity_ != engine_->activityEpoch() || checkedLayers_ != engine_->layerEpoch() ||
+      syncedBodyEpoch_ != bodyEpoch_ || syncedColliderEpoch_ != colliderEpoch_ ||
+      syncedFilterEpoch_ != filterEpoch_;
   // What the sync itself changes (a body created for a collider, say) makes the next step
   // look at everything again, as a change between steps would.
   syncedBodyEpoch_ = bodyEpoch_;

@@ -5,18 +5,22 @@
 // every component's onPhysicsStep, step() runs:
 //   1. sync: bodies and shapes follow their objects — removed, hidden or disabled ones leave the
 //      world, a world position set by game code since physics last wrote it is a teleport
-//      (velocity kept, body woken), the object's current layer and facing are applied;
+//      (velocity kept, body woken), the object's current layer and facing are applied. Only
+//      the bodies and colliders on and under the objects the engine lists as moved are looked
+//      at, unless something was added, removed, shown, hidden, switched or put on another layer
+//      (or the collision matrix changed) since the last step: then every one is;
 //   2. one Box2D step of the fixed length with kVelocityIterations / kPositionIterations;
 //   3. dynamic and kinematic bodies write their pose back to their objects;
 //   4. reports, with the world unlocked, in this order: trigger enter, trigger stay (every
 //      overlapping pair), trigger exit, contact stay (every touching pair), contact exit.
-// Reports are computed from Box2D's contact list after the step (sleeping is off), so stays come
-// every step and an enter comes once per overlap start, again after an exit. Trigger reports need
-// a dynamic body in the pair. Each report goes to the enabled components of the collider's object
-// and, when different, of its Rigidbody's object; a report is skipped when either collider or a
-// receiving object was removed, hidden or disabled before its turn (so a removed object's
-// pending reports of the step are dropped). Within a kind, reports come in the order of the
-// colliders' creation serials, which makes runs repeatable.
+// The touching pairs are the last step's, less those Box2D reported stopping and plus those it
+// reported starting since (sleeping is off), so stays come every step and an enter comes once per
+// overlap start, again after an exit; a shape rebuilt while touching stays a pair. Trigger
+// reports need a dynamic body in the pair. Each report goes to the enabled components of the
+// collider's object and, when different, of its Rigidbody's object; a report is skipped when
+// either collider or a receiving object was removed, hidden or disabled before its turn (so a
+// removed object's pending reports of the step are dropped). Within a kind, reports come in the
+// order of the colliders' creation serials, which makes runs repeatable.
 
 #include <array>
 #include <cstdint>
@@ -182,11 +186,11 @@ class PhysicsWorld final : public StepSystem {
   std::uint32_t syncedFilterEpoch_ = 0;
   std::vector<Object*> moved_;             // this step's moved objects, from the engine
   std::vector<Collider*> movedColliders_;  // the colliders on and under them
-  std::vector<TouchChange> changes_;  // since the last collection
-  std::vector<Pair> current_;         // this step's pairs by key
-  std::vector<Pair> previous_;       // the last step's pairs by key
-  std::vector<std::size_t> enters_;  // indices into current_
-  std::vector<std::size_t> exits_;   // indices into previous_
+  std::vector<TouchChange> changes_;       // since the last collection
+  std::vector<Pair> current_;              // this step's pairs by key
+  std::vector<Pair> previous_;             // the last step's pairs by key
+  std::vector<std::size_t> enters_;        // indices into current_
+  std::vector<std::size_t> exits_;         // indices into previous_
   bool dispatching_ = false;
   // Colliders by their object's layer, rebuilt when colliders come or go or a layer changes.
   std::uint64_t colliderEpoch_ = 1;    // bumped when colliders come or go
