@@ -140,6 +140,11 @@ struct HttpServer::Impl {
         cap(fittingCap(options.maxConnections, options.reserveConnections)),
         spare(::open("/dev/null", O_RDONLY | O_CLOEXEC)) {}
   ~Impl() {
+    // A write still committing (past the stop's grace time) finds the connections gone.
+    {
+      std::lock_guard lock(answerGate->mutex);
+      answerGate->open = false;
+    }
     if (spare >= 0) ::close(spare);
   }
 
@@ -154,6 +159,13 @@ struct HttpServer::Impl {
   net::signal_set signals;
   std::unique_ptr<Storage::Watch> messageWatch;   ///< ended first by ~HttpServer: it wakes polls
   std::unique_ptr<net::ssl::context> tlsContext;  ///< set on an HTTPS server
+  /// Open while the connections' io_context exists: a write's answer is posted to its
+  /// connection only through it (the storage may finish a write after the server is gone).
+  struct AnswerGate {
+    std::mutex mutex;
+    bool open = true;
+  };
+  std::shared_ptr<AnswerGate> answerGate = std::make_shared<AnswerGate>();
   std::atomic<bool> stopping{false};
   std::atomic<std::uint64_t> messageGeneration{0};
   std::atomic<int> inlineCalls{0};   ///< API calls running on the connections' threads
@@ -437,16 +449,23 @@ struct HttpServer::Impl {
 
   /// The answer of a write the storage commits later, without holding a thread: the storage's
   /// thread that completes it posts the answer to this connection's strand.
-  static net::awaitable<Response> awaitAnswer(std::shared_ptr<PendingAnswer> pending) {
+  net::awaitable<Response> awaitAnswer(std::shared_ptr<PendingAnswer> pending) {
     auto executor = co_await net::this_coro::executor;
-    auto initiate = [pending, executor](auto handler) {
+    auto initiate = [pending, executor, gate = answerGate](auto handler) {
       using Handler = decltype(handler);
       using Guard = net::executor_work_guard<net::any_io_executor>;
       // Kept until the answer arrives, so the connection's io_context does not run out of
       // work (and return from run()) while a write is in flight.
       auto resume =
           std::make_shared<std::pair<Handler, Guard>>(std::move(handler), Guard(executor));
-      pending->onComplete([resume, executor](Response answer) {
+      pending->onComplete([resume, executor, gate](Response answer) {
+        std::lock_guard lock(gate->mutex);
+        if (!gate->open) {
+          // The io_context is gone: the waiting coroutine and its work guard belong to it
+          // and must not be resumed or destroyed now; the process is ending anyway.
+          new std::shared_ptr<std::pair<Handler, Guard>>(resume);
+          return;
+        }
         net::post(executor, [resume, answer = std::move(answer)]() mutable {
           Guard work = std::move(resume->second);
           std::move(resume->first)(std::move(answer));
