@@ -18,6 +18,8 @@ namespace {
 /// round again), so they are drawn into textures once rather than each time they reappear.
 constexpr std::uint64_t kKeepPaints = 240;
 constexpr std::size_t kKeptBytes = std::size_t{96} << 20;
+/// Texts kept beyond those of the last paint, at most (see dropUnused).
+constexpr std::size_t kKeptTexts = 256;
 /// The largest picture texture side; bigger pictures are not drawn.
 constexpr int kMaxSide = 4096;
 /// See-through fills of at least this many pixels are copied from a texture of their colour.
@@ -888,8 +890,12 @@ void SdlPainter::paintBar(const DrawList& list, const DrawItem& item) {
 }
 
 void SdlPainter::dropUnused() {
+  // Texts stay while they are shown and for a while after (a dialog shown again, a count going
+  // back and forth), but only the ones just shown while many are kept (a clock's every reading).
+  const bool many = texts_.size() > kKeptTexts;
   for (auto it = texts_.begin(); it != texts_.end();) {
-    if (it->second.lastUsed + 1 < paintCount_) {
+    const std::uint64_t unused = paintCount_ - it->second.lastUsed;
+    if (unused > kKeepPaints || (many && unused > 1)) {
       SDL_DestroyTexture(it->second.texture);
       if (it->second.shadowed != nullptr) SDL_DestroyTexture(it->second.shadowed);
       it = texts_.erase(it);
