@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -265,10 +266,26 @@ std::vector<std::uint8_t> Canvas::pixels() const {
     std::uint8_t* o = out.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                                     static_cast<std::size_t>(x0)) *
                                        4u;
+    // Large areas of one colour (a sky's bands, a wall) give the same samples pixel after
+    // pixel: the pixel before's bytes are taken again rather than worked out anew.
+    float last[16] = {};
+    bool haveLast = false;
+    std::uint8_t lastBytes[4] = {};
     for (int x = x0; x <= x1; ++x, o += 4) {
+      const float* first = rows + static_cast<std::size_t>(x * ss_) * 4u;
+      if (ss_ == 2) {
+        const float* second = first + stride;
+        if (haveLast && std::memcmp(last, first, 8 * sizeof(float)) == 0 &&
+            std::memcmp(last + 8, second, 8 * sizeof(float)) == 0) {
+          std::memcpy(o, lastBytes, 4);
+          continue;
+        }
+        std::memcpy(last, first, 8 * sizeof(float));
+        std::memcpy(last + 8, second, 8 * sizeof(float));
+        haveLast = true;
+      }
       // The samples summed row by row, each row left to right.
       float acc[4] = {0, 0, 0, 0};
-      const float* first = rows + static_cast<std::size_t>(x * ss_) * 4u;
       if (ss_ == 2) {
         const float* second = first + stride;
         for (int k = 0; k < 4; ++k) {
@@ -285,11 +302,13 @@ std::vector<std::uint8_t> Canvas::pixels() const {
         }
       }
       const float a = acc[3] / n;
-      if (a <= 0.0f) continue;
-      o[0] = byteOf(acc[0] / n / a);
-      o[1] = byteOf(acc[1] / n / a);
-      o[2] = byteOf(acc[2] / n / a);
-      o[3] = byteOf(a);
+      if (a > 0.0f) {
+        o[0] = byteOf(acc[0] / n / a);
+        o[1] = byteOf(acc[1] / n / a);
+        o[2] = byteOf(acc[2] / n / a);
+        o[3] = byteOf(a);
+      }
+      std::memcpy(lastBytes, o, 4);
     }
   }
   return out;
