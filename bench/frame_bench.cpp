@@ -141,6 +141,7 @@ void playDrawn() {
         current.picturesDrawn = static_cast<int>(probe.picturesDrawn() - drawnBefore);
         current.calls = static_cast<int>(probe.renderCalls() - callsBefore);
         const std::uint64_t plainBefore = probe.plainQuadCalls();
+        probe.preparePlainQuads(list);  // the baseline's own textures, made untimed
         const auto p0 = Clock::now();
         probe.paintPlainQuads(list);
         current.plain = since(p0);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/backend/sdl/sdl_painter.h"
@@ -18,12 +20,35 @@ struct RenderProbe::Impl {
   SDL_Texture* target = nullptr;   // and the texture it draws into
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<SdlPainter> painter;
-  SDL_Texture* quads = nullptr;  // the plain quads' texture, a screen of one colour
+  std::map<std::pair<int, int>, SDL_Texture*> quads;  // one plain texture per quad size
   std::uint64_t quadCalls = 0;
+
+  SDL_Texture* quad(int w, int h) {
+    const auto key = std::pair{w, h};
+    if (auto it = quads.find(key); it != quads.end()) return it->second;
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (t == nullptr) return nullptr;
+    std::vector<Uint32> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
+                               0xff3080c0u);
+    SDL_UpdateTexture(t, nullptr, pixels.data(), w * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    quads[key] = t;
+    return t;
+  }
+
+  /// The part of `item` on the screen, empty when none.
+  [[nodiscard]] SDL_Rect onScreen(const DrawItem& item) const {
+    const int x0 = std::clamp(static_cast<int>(std::lround(item.rect.x)), 0, width);
+    const int y0 = std::clamp(static_cast<int>(std::lround(item.rect.y)), 0, height);
+    const int x1 = std::clamp(static_cast<int>(std::lround(item.rect.x + item.rect.w)), 0, width);
+    const int y1 = std::clamp(static_cast<int>(std::lround(item.rect.y + item.rect.h)), 0, height);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  }
 
   ~Impl() {
     painter.reset();
-    if (quads != nullptr) SDL_DestroyTexture(quads);
+    for (auto& [size, t] : quads) SDL_DestroyTexture(t);
     if (target != nullptr) SDL_DestroyTexture(target);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
@@ -71,20 +96,12 @@ RenderProbe::RenderProbe(int width, int height, const std::filesystem::path& fon
   }
   if (impl_->renderer == nullptr) return;
   impl_->painter = std::make_unique<SdlPainter>(impl_->renderer, fontPath);
-  impl_->quads = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STATIC, width, height);
-  if (impl_->quads != nullptr) {
-    const std::vector<Uint32> pixels(
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xff3080c0u);
-    SDL_UpdateTexture(impl_->quads, nullptr, pixels.data(), width * 4);
-    SDL_SetTextureBlendMode(impl_->quads, SDL_BLENDMODE_BLEND);
-  }
 }
 
 RenderProbe::~RenderProbe() = default;
 
 bool RenderProbe::ok() const noexcept {
-  return impl_->painter != nullptr && impl_->quads != nullptr;
+  return impl_->painter != nullptr;
 }
 
 std::string RenderProbe::driver() const {
@@ -132,25 +149,33 @@ std::uint64_t RenderProbe::plainQuadCalls() const noexcept {
   return impl_->quadCalls;
 }
 
+void RenderProbe::preparePlainQuads(const DrawList& list) {
+  if (!ok()) return;
+  // Sizes come and go as the view moves: the textures of all but the recent ones are let go.
+  constexpr std::size_t kKeptQuads = 512;
+  if (impl_->quads.size() > kKeptQuads) {
+    for (auto& [size, t] : impl_->quads) SDL_DestroyTexture(t);
+    impl_->quads.clear();
+  }
+  for (const DrawItem& item : list.items) {
+    const SDL_Rect r = impl_->onScreen(item);
+    if (r.w > 0 && r.h > 0) impl_->quad(r.w, r.h);
+  }
+}
+
 void RenderProbe::paintPlainQuads(const DrawList& list) {
   if (!ok()) return;
   SDL_Renderer* r = impl_->renderer;
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   SDL_RenderClear(r);
   ++impl_->quadCalls;
-  const int sw = impl_->width;
-  const int sh = impl_->height;
   for (const DrawItem& item : list.items) {
-    // The quad's part on the screen, so huge background tiles cost what they show; each copied
-    // from the corner of one texture, so no quad size costs a texture of its own.
-    const int x0 = std::clamp(static_cast<int>(std::lround(item.rect.x)), 0, sw);
-    const int y0 = std::clamp(static_cast<int>(std::lround(item.rect.y)), 0, sh);
-    const int x1 = std::clamp(static_cast<int>(std::lround(item.rect.x + item.rect.w)), 0, sw);
-    const int y1 = std::clamp(static_cast<int>(std::lround(item.rect.y + item.rect.h)), 0, sh);
-    if (x1 <= x0 || y1 <= y0) continue;
-    const SDL_Rect src{0, 0, x1 - x0, y1 - y0};
-    const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
-    SDL_RenderCopy(r, impl_->quads, &src, &dst);
+    // The quad's part on the screen, so huge background tiles cost what they show.
+    const SDL_Rect dst = impl_->onScreen(item);
+    if (dst.w <= 0 || dst.h <= 0) continue;
+    SDL_Texture* t = impl_->quad(dst.w, dst.h);
+    if (t == nullptr) continue;
+    SDL_RenderCopy(r, t, nullptr, &dst);
     ++impl_->quadCalls;
   }
   impl_->finish();

@@ -33,6 +33,9 @@ class RenderProbe {
   /// Clears and draws one plain textured quad for each item of `list`, at the item's place and
   /// size on the screen, with SDL's own calls only.
   void paintPlainQuads(const DrawList& list);
+  /// Makes the textures `paintPlainQuads(list)` will copy (one of each quad size), so a
+  /// measured run of it makes none.
+  void preparePlainQuads(const DrawList& list);
   /// Whether the painter takes its quicker ways (on unless set; off paints the plain way).
   void setQuickWays(bool on);
   /// Whether the painter joins runs of copies from one texture (see SdlPainter::setBatching).

@@ -361,11 +361,12 @@ const SdlPainter::CachedPicture* SdlPainter::picture(const std::string& key, int
     for (int row = top; row < bottom && solid; ++row) solid = rowSolid(row);
   }
   // Packed as ARGB words, the format of SDL's fast blending blitters.
-  // A white silhouette (drawn with tinting blends, which cost per pixel whatever it shows) also
-  // keeps only the columns that show something.
+  // A cropped picture but a background layer (which repeats across its whole width) also keeps
+  // only the columns that show something: a white silhouette is drawn with tinting blends, and
+  // every blend costs per pixel whatever it shows.
   int left = 0;
   int right = w;
-  if (crop && white) {
+  if (crop && !banded) {
     auto columnClear = [&](int column) {
       for (int row = top; row < bottom; ++row)
         if (pixels[static_cast<std::size_t>(row) * rowBytes +
@@ -677,10 +678,27 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
     if (left) c.scale(-1.0f, 1.0f, {0.0f, 0.0f});
     art::draw(c, kind, bw, bh, pose, frame, item.lit, item.variant);
   };
+  SDL_Rect dst{px(x0), px(y0), w, h};
+  // A sprite's picture reaches past its box for the poses that need room (a raised weapon, a
+  // stride); the quick way keeps only its part that shows something, so the empty rest is not
+  // blended over the frame.
+  if (quick_ && item.inWorld) {
+    const CachedPicture* p = picture(key + "|trimmed", w, h, false, render, 2, false, true);
+    if (p == nullptr) return;
+    if (p->texture != nullptr) {
+      const SDL_Rect part = trimmed(*p, dst);
+      renderCopy(p->texture, nullptr, &part);
+    }
+    if (p->solidTexture != nullptr) {
+      const SDL_Rect part{dst.x + p->left, dst.y + p->solidTop, p->cols, p->solidRows};
+      renderCopy(p->solidTexture, nullptr, &part);
+    }
+    paintFightLooks(list, item, key, w, h, render, dst);
+    return;
+  }
   const CachedPicture* p = picture(key, w, h, false, render);
   if (p == nullptr || p->texture == nullptr) return;
   SDL_Texture* t = p->texture;
-  SDL_Rect dst{px(x0), px(y0), w, h};
   // An image's colour tints its picture (a card's locked portrait is drawn dimmed); sprites keep
   // their pictures' own colours. The texture is shared, so the tint is undone after the copy.
   const Colour tint = item.inWorld ? Colour::white() : item.colour;
@@ -701,6 +719,12 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
     SDL_SetTextureColorMod(t, 255, 255, 255);
     SDL_SetTextureAlphaMod(t, 255);
   }
+  paintFightLooks(list, item, key, w, h, render, dst);
+}
+
+void SdlPainter::paintFightLooks(const DrawList& list, const DrawItem& item, const std::string& key,
+                                 int w, int h, const std::function<void(art::Canvas&)>& render,
+                                 const SDL_Rect& dst) {
   if (item.windUp >= 0.0f) {
     // A fighter winding up heats red, more as the blow nears, throbbing at the end.
     const CachedPicture* glow = picture(key, w, h, false, render, 2, true, quick_);
@@ -908,7 +932,7 @@ void SdlPainter::dropUnused() {
   for (const auto& [key, p] : pictures_) bytes += p.bytes;
   if (bytes <= kKeptBytes) return;
   // The longest unused go first, until the rest fit.
-  std::vector<std::map<std::string, CachedPicture>::iterator> stale;
+  std::vector<decltype(pictures_)::iterator> stale;
   for (auto it = pictures_.begin(); it != pictures_.end(); ++it)
     if (it->second.lastUsed + kKeepPaints < paintCount_) stale.push_back(it);
   std::sort(stale.begin(), stale.end(),

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,10 @@ class SdlPainter {
   void paintText(const DrawItem& item);
   void paintPicture(const DrawList& list, const DrawItem& item);
   void paintBackground(const DrawList& list, const DrawItem& item, const std::string& kind);
+  /// A fighter's glow while it winds up, its white flash when hit and its meter, over its picture
+  /// (the picture `key` of `w` x `h` pixels drawn by `render`, at `dst`).
+  void paintFightLooks(const DrawList& list, const DrawItem& item, const std::string& key, int w,
+                       int h, const std::function<void(art::Canvas&)>& render, const SDL_Rect& dst);
   void paintPanel(const DrawList& list, const DrawItem& item);
   void paintButton(const DrawItem& item, float scale);
   void paintBar(const DrawList& list, const DrawItem& item);
@@ -156,7 +161,8 @@ class SdlPainter {
   };
   Batch batch_;
   std::map<TextKey, CachedText> texts_;
-  std::map<std::string, CachedPicture> pictures_;
+  std::unordered_map<std::string, CachedPicture>
+      pictures_;  // looked up by every piece, every frame
   std::uint64_t paintCount_ = 0;
   std::uint64_t picturesDrawn_ = 0;
   std::uint64_t renderCalls_ = 0;
