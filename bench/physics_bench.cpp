@@ -7,7 +7,14 @@
 // casts in onPhysicsStep; the raw side runs the same logic with b2World::RayCast and
 // b2World::Step. BM_EngineStep and BM_RawBox2DStep time each side alone; BM_EngineVsRaw runs
 // them in alternating blocks of steps so that both see the same machine load, and its totals give
-// the per-step times and the ratio printed last.
+// the per-step times and the engine/raw ratio.
+//
+// The engine also hands every overlapping trigger pair and every touching solid pair to the
+// objects' components each step (trigger stay, and contact stay with a normal and a point),
+// which the raw side above does not do at all. BM_EngineVsRawWithReports pairs the engine
+// with a raw side that does that much by hand after each b2World::Step: the contact list walked,
+// a counter per trigger volume, the world manifold of each solid touch. Its ratio is printed
+// last.
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
@@ -197,9 +204,16 @@ struct RawMover {
 struct RawWorld {
   b2World world{{0.0f, -9.81f}};
   std::vector<RawMover> movers;
+  /// Whether each step also reports the touching pairs (see BM_EngineVsRawWithReports).
+  bool reports = false;
+  std::vector<int> volumeStays;  // one counter per trigger volume
+  b2Vec2 normals{0.0f, 0.0f};    // sum of the solid touches' normals and points
+  b2Vec2 points{0.0f, 0.0f};
 
-  explicit RawWorld(const Layout& l) {
-    auto addStatic = [this](const Box& b, std::uint16_t category, bool sensor) {
+  explicit RawWorld(const Layout& l, bool withReports = false) : reports(withReports) {
+    volumeStays.assign(l.triggers.size(), 0);
+    std::size_t volume = 0;
+    auto addStatic = [&](const Box& b, std::uint16_t category, bool sensor) {
       b2BodyDef def;
       def.position = b.at;
       b2Body* body = world.CreateBody(&def);
@@ -210,6 +224,7 @@ struct RawWorld {
       fd.isSensor = sensor;
       fd.friction = 0.4f;
       fd.filter.categoryBits = category;
+      if (sensor) fd.userData.pointer = reinterpret_cast<std::uintptr_t>(&volumeStays[volume++]);
       body->CreateFixture(&fd);
     };
     for (const Box& b : l.blocks) addStatic(b, kGroundBit, false);
@@ -260,6 +275,26 @@ struct RawWorld {
     }
     world.Step(kStep, mir::PhysicsWorld::kVelocityIterations,
                mir::PhysicsWorld::kPositionIterations);
+    if (reports) report();
+  }
+
+  /// The touching pairs by hand: a trigger stay counted on the volume, a solid touch's normal
+  /// and point worked out (Box2D's contact list comes in a repeatable order of its own).
+  void report() {
+    for (b2Contact* c = world.GetContactList(); c != nullptr; c = c->GetNext()) {
+      if (!c->IsTouching()) continue;
+      b2Fixture* fa = c->GetFixtureA();
+      b2Fixture* fb = c->GetFixtureB();
+      if (fa->IsSensor() || fb->IsSensor()) {
+        b2Fixture* volume = fa->IsSensor() ? fa : fb;
+        ++*reinterpret_cast<int*>(volume->GetUserData().pointer);
+        continue;
+      }
+      b2WorldManifold manifold;
+      c->GetWorldManifold(&manifold);
+      normals += manifold.normal;
+      points += manifold.points[0];
+    }
   }
 };
 
@@ -290,14 +325,43 @@ void BM_EngineVsRaw(benchmark::State& state) {
       state, [&] { engine.frame(kStep); }, [&] { raw.step(); }, kBlockSteps, totals, "engine_us");
 }
 
+/// The same pairing against a raw side that also reports the touching pairs.
+bench::PairedTotals withReportsTotals;
+
+void BM_EngineVsRawWithReports(benchmark::State& state) {
+  const Layout layout = makeLayout();
+  mir::Engine engine;
+  buildEngineWorld(engine, layout);
+  RawWorld raw(layout, true);
+  for (int i = 0; i < kWarmupSteps; ++i) {
+    engine.frame(kStep);
+    raw.step();
+  }
+  bench::runPairedBlocks(
+      state, [&] { engine.frame(kStep); }, [&] { raw.step(); }, kBlockSteps, withReportsTotals,
+      "engine_us");
+}
+
 BENCHMARK(BM_EngineStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBox2DStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineVsRaw)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(3);
+BENCHMARK(BM_EngineVsRawWithReports)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Repetitions(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::runAndPrintRatio(
+  const int status = bench::runAndPrintRatio(
       argc, argv, totals, "engine step (engine.frame with physics, alternating blocks)",
       "raw Box2D step (b2World::Step + ray casts, alternating blocks)", "engine/raw ratio");
+  if (status != 0 || withReportsTotals.baselineSeconds <= 0.0) return status;
+  const double steps = static_cast<double>(withReportsTotals.steps);
+  std::printf("raw Box2D step with the touching pairs reported by hand: %.1f us (engine %.1f us)\n",
+              withReportsTotals.baselineSeconds / steps * 1e6,
+              withReportsTotals.subjectSeconds / steps * 1e6);
+  std::printf("engine/raw ratio, raw reporting the touching pairs too: %.2f\n",
+              withReportsTotals.subjectSeconds / withReportsTotals.baselineSeconds);
+  return 0;
 }

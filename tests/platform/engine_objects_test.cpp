@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "platform/engine/engine.h"
 
 namespace {
@@ -37,6 +41,65 @@ TEST(EngineHierarchy, ReparentingKeepsTheWorldPose) {
   EXPECT_EQ(b.parentPath(), "a");
   b.setParent(nullptr);
   EXPECT_EQ(b.position(), (mir::Vec3{1, 2, 3}));
+}
+
+// The engine lists each object whose pose game code changes, once until the list is taken, so
+// that the physics step looks only at those; the step's own write-back of a body's pose is not
+// listed unless the object has children (they moved with it).
+TEST(EngineHierarchy, PoseChangesListTheObjectOncePerTake) {
+  mir::Engine engine;
+  auto& parent = engine.createObject("parent");
+  auto& child = engine.createObject("child", &parent);
+  auto& other = engine.createObject("other");
+  auto& lone = engine.createObject("lone");
+  auto& proto = engine.createTemplate("proto");
+  std::vector<mir::Object*> moved;
+  engine.takeMovedObjects(moved);  // whatever the set-up listed
+
+  const std::pair<const char*, std::function<void()>> moves[] = {
+      {"setPosition",
+       [&] {
+         other.setPosition({1, 2, 0});
+       }},
+      {"setLocalPosition",
+       [&] {
+         other.setLocalPosition({3, 0, 0});
+       }},
+      {"translateLocal",
+       [&] {
+         other.translateLocal({1, 0, 0});
+       }},
+      {"setRotationY", [&] { other.setRotationY(180); }},
+      {"setLocalRotationY", [&] { other.setLocalRotationY(0); }},
+      {"setAngleZ", [&] { other.setAngleZ(30); }},
+      {"setParent", [&] { other.setParent(&parent); }},
+  };
+  for (const auto& [name, move] : moves) {
+    SCOPED_TRACE(name);
+    move();
+    move();
+    proto.setPosition({5, 5, 0});  // templates are never listed
+    engine.takeMovedObjects(moved);
+    EXPECT_EQ(moved, (std::vector<mir::Object*>{&other})) << "once, however often it moved";
+    engine.takeMovedObjects(moved);
+    EXPECT_TRUE(moved.empty()) << "taking the list starts a new one";
+  }
+
+  lone.setStepPose({1, 1, 0}, 10);
+  EXPECT_EQ(lone.position(), (mir::Vec3{1, 1, 0}));
+  EXPECT_FLOAT_EQ(lone.angleZ(), 10);
+  parent.setStepPose({4, 0, 0}, 0);
+  engine.takeMovedObjects(moved);
+  EXPECT_EQ(moved, (std::vector<mir::Object*>{&parent})) << "its children moved with it";
+  EXPECT_EQ(child.position(), (mir::Vec3{4, 0, 0}));
+
+  // A removed object leaves the list when it is freed.
+  lone.setPosition({0, 0, 0});
+  other.setPosition({0, 0, 0});
+  engine.remove(lone);
+  engine.frame(0.0);
+  engine.takeMovedObjects(moved);
+  EXPECT_EQ(moved, (std::vector<mir::Object*>{&other}));
 }
 
 struct Table : mir::DataAsset {

@@ -338,6 +338,107 @@ TEST_F(PhysicsStep, ColliderOffsetMirrorsWithItsObject) {
   }
 }
 
+// Steps where nothing was added, removed or switched look only at the moved objects' bodies and
+// colliders: every kind of move, of the object or of an ancestor, still reaches the shapes.
+TEST_F(PhysicsStep, ShapesFollowEveryKindOfMoveInOtherwiseQuietSteps) {
+  struct Case {
+    const char* name;
+    std::function<void(Object& parent, Object& child)> move;
+    Vec2 inside;   // a point in the moved shape
+    Vec2 outside;  // a point in the shape before the move, outside it after
+  };
+  // The child sits at (2, 0) under the parent at (10, 0), its box (0.5 wide) offset 1 in x:
+  // centre (13, 0).
+  const Case cases[] = {
+      {"child moved",
+       [](Object&, Object& c) {
+         c.setPosition({20, 0, 0});
+       },
+       {21, 0},
+       {13, 0}},
+      {"child moved locally",
+       [](Object&, Object& c) {
+         c.setLocalPosition({5, 0, 0});
+       },
+       {16, 0},
+       {13, 0}},
+      {"parent moved",
+       [](Object& p, Object&) {
+         p.setPosition({10, 5, 0});
+       },
+       {13, 5},
+       {13, 0}},
+      {"parent turned", [](Object& p, Object&) { p.setRotationY(180); }, {7, 0}, {13, 0}},
+      {"child turned", [](Object&, Object& c) { c.setLocalRotationY(180); }, {11, 0}, {13, 0}},
+      {"child tilted", [](Object&, Object& c) { c.setAngleZ(90); }, {12, 1}, {13, 0}},
+      {"child re-parented",
+       [](Object&, Object& c) {
+         c.setParent(nullptr);
+         c.setPosition({0, 0, 0});
+       },
+       {1, 0},
+       {13, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Object& parent = engine.createObject("parent");
+    parent.setPosition({10, 0, 0});
+    Object& child = engine.createObject("child", &parent);
+    child.setLocalPosition({2, 0, 0});
+    child.add<BoxCollider>(Vec2{0.5f, 0.5f}).setOffset({1, 0});
+    Object& mover = box("mover", {-30, 0}, 0.0f);  // a body stepping all along
+    mover.get<Rigidbody>()->setVelocity({1, 0});
+    steps(3);  // the first step after the set-up looks at everything, the next ones do not
+    ASSERT_TRUE(world.raycast(c.outside, {0, 1}, 0.01f));
+    c.move(parent, child);
+    steps(1);
+    EXPECT_TRUE(world.raycast(c.inside, {0, 1}, 0.01f));
+    EXPECT_FALSE(world.raycast(c.outside, {0, 1}, 0.01f));
+    engine.remove(parent);
+    engine.remove(child);
+    engine.remove(mover);
+    steps(1);
+  }
+}
+
+// A body under a moved parent is teleported with it, and one the step itself moves is not
+// taken for a teleport (its velocity stays).
+TEST_F(PhysicsStep, BodiesFollowAMovedParentInOtherwiseQuietSteps) {
+  Object& holder = engine.createObject("holder");
+  Object& rider = engine.createObject("rider", &holder);
+  auto& body = rider.add<Rigidbody>();
+  body.setGravityScale(0.0f);
+  rider.add<BoxCollider>(Vec2{1, 1});
+  body.setVelocity({2, 0});
+  steps(3);
+  EXPECT_NEAR(rider.position().x, 0.12f, 1e-4f);
+  holder.setPosition({0, 10, 0});
+  steps(1);
+  EXPECT_NEAR(rider.position().y, 10.0f, 1e-4f);
+  EXPECT_NEAR(rider.position().x, 0.16f, 1e-4f);
+  EXPECT_FLOAT_EQ(body.velocity().x, 2.0f);
+  EXPECT_TRUE(world.raycast({0.16f, 10}, {0, 1}, 0.01f));
+}
+
+// A shape rebuilt while it overlaps (a size change) stops and starts touching inside Box2D; the
+// pair stays a pair: stays go on, no exit and no second enter.
+TEST_F(PhysicsStep, AShapeRebuiltWhileOverlappingStaysAPair) {
+  Object& area = zone("area", {0, 0}, {4, 4});
+  box("crate", {0, 0}, 0.0f);
+  steps(2);
+  ASSERT_EQ(count("area enter crate"), 1);
+  area.get<BoxCollider>()->setSize({5, 5});
+  steps(2);
+  EXPECT_EQ(count("area enter crate"), 1);
+  EXPECT_EQ(count("area exit crate"), 0);
+  EXPECT_EQ(count("area stay crate"), 4);
+  area.get<BoxCollider>()->setEnabled(false);
+  steps(1);
+  area.get<BoxCollider>()->setEnabled(true);
+  steps(1);
+  EXPECT_EQ(count("area enter crate"), 2) << "a shape that left the world enters again";
+}
+
 TEST_F(PhysicsStep, TemplateCopiesGetTheirOwnBodiesWithAuthoredValues) {
   Object& proto = engine.createTemplate("enemy");
   auto& protoBody = proto.add<Rigidbody>();

@@ -508,8 +508,19 @@ void Engine::physicsStep() {
   }
   if (compactSteps)
     std::erase_if(stepList_, [](const Component* c) { return c->skipsPhysicsStep_; });
-  if (stepSystem_ != nullptr) stepSystem_->step(clock_.stepSeconds());
+  if (stepSystem_ != nullptr) {
+    stepSystem_->step(clock_.stepSeconds());
+  } else {
+    for (Object* o : moved_) o->moveListed_ = false;  // nobody follows poses
+    moved_.clear();
+  }
   clock_.inStep_ = false;
+}
+
+void Engine::takeMovedObjects(std::vector<Object*>& out) {
+  out.clear();
+  out.swap(moved_);
+  for (Object* o : out) o->moveListed_ = false;
 }
 
 void Engine::postInput(std::function<void()> event) {
@@ -590,6 +601,8 @@ void Engine::destroyRemoved() {
       std::erase_if(o.components_,
                     [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
   }
+  if (!moved_.empty())
+    std::erase_if(moved_, [&](const Object* o) { return freedObjects.count(o) > 0; });
   std::erase_if(objects_,
                 [&](const std::unique_ptr<Object>& o) { return freedObjects.count(o.get()) > 0; });
 }

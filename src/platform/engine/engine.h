@@ -242,6 +242,12 @@ class Engine {
   /// Counts components attached to objects (with activityEpoch, caches of the components of a
   /// kind know when to look again).
   [[nodiscard]] std::uint64_t componentEpoch() const noexcept { return componentEpoch_; }
+  /// Lists an object whose pose changed (Object calls it once until the list is taken).
+  void objectMoved(Object& object) { moved_.push_back(&object); }
+  /// Hands the objects moved since the last call to `out` (each once, in the order of their
+  /// first move; their descendants moved with them) and starts a new list. The step system
+  /// takes them once a step; without one the engine drops them after each step.
+  void takeMovedObjects(std::vector<Object*>& out);
 
  private:
   struct RoutineSlot {
@@ -291,6 +297,7 @@ class Engine {
   std::vector<Component*> removedComponents_;       // components removed on their own
   std::vector<Component*> pendingStarts_;
   std::vector<Object*> batchObjects_;
+  std::vector<Object*> moved_;  // objects whose pose changed since the step system took them
   int batchDepth_ = 0;
   std::uint64_t layerEpoch_ = 1;
   std::uint64_t activityEpoch_ = 1;

@@ -108,7 +108,12 @@ Vec3 Object::position() const {
   return p;
 }
 
-void Object::setPosition(Vec3 world) {
+void Object::listMove() {
+  moveListed_ = true;
+  engine_->objectMoved(*this);
+}
+
+void Object::placeAt(Vec3 world) {
   if (parent_ == nullptr) {
     localPosition_ = world;
     return;
@@ -116,6 +121,17 @@ void Object::setPosition(Vec3 world) {
   const Vec3 p = parent_->position();
   const float sx = parent_->mirrored() ? -1.0f : 1.0f;
   localPosition_ = {sx * (world.x - p.x), world.y - p.y, world.z - p.z};
+}
+
+void Object::setPosition(Vec3 world) {
+  placeAt(world);
+  noteMoved();
+}
+
+void Object::setStepPose(Vec3 world, float angleZ) {
+  placeAt(world);
+  angleZ_ = angleZ;
+  if (!children_.empty()) noteMoved();
 }
 
 namespace {
@@ -127,11 +143,13 @@ bool facesLeft(float degrees) {
 
 void Object::setLocalRotationY(float degrees) {
   localMirrored_ = facesLeft(degrees);
+  noteMoved();
 }
 
 void Object::setRotationY(float degrees) {
   const bool parentMirror = parent_ != nullptr && parent_->mirrored();
   localMirrored_ = facesLeft(degrees) != parentMirror;
+  noteMoved();
 }
 
 void Object::translateLocal(Vec3 delta) {

@@ -69,7 +69,10 @@ class Object final : public Referable {
   /// Moves the object in the world (a physics body is teleported before the next solver step).
   void setPosition(Vec3 world);
   [[nodiscard]] Vec3 localPosition() const noexcept { return localPosition_; }
-  void setLocalPosition(Vec3 local) noexcept { localPosition_ = local; }
+  void setLocalPosition(Vec3 local) {
+    localPosition_ = local;
+    noteMoved();
+  }
   /// Own rotation about the vertical axis: 0 or 180 degrees.
   [[nodiscard]] float localRotationY() const noexcept { return localMirrored_ ? 180.0f : 0.0f; }
   /// Sets the own rotation about the vertical axis; any value other than 0 (mod 360) faces left.
@@ -86,7 +89,14 @@ class Object final : public Referable {
   void translateLocal(Vec3 delta);
   /// Rotation about z in degrees (written by physics bodies that may turn; children ignore it).
   [[nodiscard]] float angleZ() const noexcept { return angleZ_; }
-  void setAngleZ(float degrees) noexcept { angleZ_ = degrees; }
+  void setAngleZ(float degrees) {
+    angleZ_ = degrees;
+    noteMoved();
+  }
+  /// The pose the physics step worked out for the object's body: setPosition and setAngleZ in
+  /// one, without listing the object as moved for the next step (the step knows where it put
+  /// it). Descendants move with it, so an object with children is listed all the same.
+  void setStepPose(Vec3 world, float angleZ);
   /// Local scale in x and y, used by drawing (collider sizes are their own).
   [[nodiscard]] Vec2 scale() const noexcept { return scale_; }
   void setScale(Vec2 s) noexcept { scale_ = s; }
@@ -151,6 +161,13 @@ class Object final : public Referable {
   Object(Engine& engine, std::string name, bool isTemplate);
   void attach(std::unique_ptr<Component> component);
   void refreshActiveInHierarchy();
+  /// Lists the object in the engine's moved objects once per physics step: its own pose (or
+  /// its parent) changed, so its pose and its descendants' may have.
+  void noteMoved() {
+    if (!moveListed_ && !isTemplate_) listMove();
+  }
+  void listMove();
+  void placeAt(Vec3 world);
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     for (auto* t : getAll<T>()) out.push_back(t);
@@ -168,7 +185,8 @@ class Object final : public Referable {
   bool activeSelf_ = true;
   bool isTemplate_ = false;
   bool survives_ = false;
-  bool inBatch_ = false;  // created during a scene build or copy; lifecycle runs at its end
+  bool inBatch_ = false;     // created during a scene build or copy; lifecycle runs at its end
+  bool moveListed_ = false;  // in the engine's moved objects for the next physics step
   std::vector<std::unique_ptr<Component>> components_;
   Engine* engine_;
   std::vector<Object*> children_;

@@ -106,6 +106,7 @@ void Collider::release() {
     std::erase(rb_->attached_, this);
     rb_ = nullptr;
   }
+  receiversValid_ = false;
   world_->removeCollider(*this);
   world_ = nullptr;
 }
@@ -137,6 +138,7 @@ void Collider::resolveBody() {
   dropShape();
   if (rb_ != nullptr) std::erase(rb_->attached_, this);
   rb_ = rb;
+  receiversValid_ = false;  // reports go to another body's object now
   if (rb_ != nullptr) rb_->attached_.push_back(this);
 }
 
@@ -181,9 +183,8 @@ void Collider::sync(bool force) {
   b2Body* body = rb_ != nullptr ? rb_->body_ : ownBody();
   const Vec2 center = bodyLocalCenter();
   const int layer = clampLayer(o.layer());
-  // Check the report list while the object is at hand; the step's reports use it unchecked.
+  // Check the report list while the object is at hand.
   receivers();
-  receiversStep_ = world_->stepCount_;
   if (!force && fixture_ != nullptr && builtBody_ == body && builtCenter_ == center &&
       builtLayer_ == layer && builtFilterEpoch_ == world_->filterEpoch_)
     return;
@@ -238,6 +239,7 @@ const std::vector<Component*>& Collider::receivers() {
   const Object* bodyObject = (rb_ != nullptr && &rb_->object() != &o) ? &rb_->object() : nullptr;
   const std::size_t own = o.components().size();
   const std::size_t body = bodyObject != nullptr ? bodyObject->components().size() : 0;
+  receiversEpoch_ = engine().componentEpoch();
   if (receiversValid_ && bodyObject == receiversBody_ && own == receiversOwnCount_ &&
       body == receiversBodyCount_)
     return receivers_;
@@ -250,6 +252,13 @@ const std::vector<Component*>& Collider::receivers() {
   receiversBodyCount_ = body;
   receiversValid_ = true;
   return receivers_;
+}
+
+const std::vector<Component*>& Collider::currentReceivers(std::uint64_t componentEpoch) {
+  // Components are appended only by attaching (which moves the engine's count on), and body
+  // changes and frees clear the cache.
+  if (receiversValid_ && receiversEpoch_ == componentEpoch) return receivers_;
+  return receivers();
 }
 
 // ---- shapes -------------------------------------------------------------------------------

@@ -100,6 +100,9 @@ class Collider : public Component {
   /// its body's object when different, without the physics components (whose report hooks do
   /// nothing). Cached; rebuilt when either object gains components or anything is freed.
   const std::vector<Component*>& receivers();
+  /// receivers() without looking at the objects while no component has been attached since
+  /// the last look (`componentEpoch`: the engine's count now).
+  const std::vector<Component*>& currentReceivers(std::uint64_t componentEpoch);
 
   // Authored values.
   ShapeKind kind_;
@@ -127,7 +130,8 @@ class Collider : public Component {
   std::size_t receiversOwnCount_ = 0;      // component counts the cache was built from
   std::size_t receiversBodyCount_ = 0;
   bool receiversValid_ = false;
-  std::uint64_t receiversStep_ = 0;  // the step whose sync checked the cache
+  std::uint64_t receiversEpoch_ = 0;  // the engine's component count when last checked
+  std::uint64_t movedStep_ = 0;       // the step that found its object among the moved ones
 };
 
 }  // namespace mir

@@ -205,6 +205,19 @@ class PhysicsWorld::Filter final : public b2ContactFilter {
   const PhysicsWorld& world_;
 };
 
+/// Hears each pair start and stop touching (in the solver step, and whenever shapes or bodies
+/// leave the world), so that the step's pairs follow from the last step's without walking the
+/// whole contact list.
+class PhysicsWorld::Listener final : public b2ContactListener {
+ public:
+  explicit Listener(PhysicsWorld& world) : world_(world) {}
+  void BeginContact(b2Contact* contact) override { world_.touchChanged(*contact, true); }
+  void EndContact(b2Contact* contact) override { world_.touchChanged(*contact, false); }
+
+ private:
+  PhysicsWorld& world_;
+};
+
 // ---- set-up -------------------------------------------------------------------------------
 
 PhysicsWorld& PhysicsWorld::install(Engine& engine) {
@@ -221,10 +234,12 @@ PhysicsWorld* PhysicsWorld::of(const Engine& engine) {
 PhysicsWorld::PhysicsWorld(Engine& engine)
     : engine_(&engine),
       world_(std::make_unique<b2World>(b2Vec2(0.0f, -9.81f))),
-      filter_(std::make_unique<Filter>(*this)) {
-  // Stays are read from the contact list; sleeping would freeze that list's touching flags.
+      filter_(std::make_unique<Filter>(*this)),
+      listener_(std::make_unique<Listener>(*this)) {
+  // Stays come every step from the touching pairs; sleeping would freeze their touching state.
   world_->SetAllowSleeping(false);
   world_->SetContactFilter(filter_.get());
+  world_->SetContactListener(listener_.get());
   collides_.fill(kAllLayers);
 }
 
@@ -357,6 +372,40 @@ void PhysicsWorld::beforeFree() {
 void PhysicsWorld::step(float seconds) {
   if (dispatching_) return;  // a report callback cannot nest a step
   ++stepCount_;
+  engine_->takeMovedObjects(moved_);
+  // After anything that can touch many colliders at once (removals, activity or enabled
+  // changes, layers, bodies or colliders coming or going, the collision matrix) every body and
+  // collider is looked at; otherwise only those of the objects game code moved can be out of
+  // date, and the others are not even read. Either way the world sees the same calls in the
+  // same order: bodies in list order, then colliders in list order.
+  const bool everything =
+      checkedActivity_ != engine_->activityEpoch() || checkedLayers_ != engine_->layerEpoch() ||
+      syncedBodyEpoch_ != bodyEpoch_ || syncedColliderEpoch_ != colliderEpoch_ ||
+      syncedFilterEpoch_ != filterEpoch_;
+  // What the sync itself changes (a body created for a collider, say) makes the next step
+  // look at everything again, as a change between steps would.
+  syncedBodyEpoch_ = bodyEpoch_;
+  syncedColliderEpoch_ = colliderEpoch_;
+  syncedFilterEpoch_ = filterEpoch_;
+  if (everything) {
+    syncAll();
+  } else {
+    syncMoved();
+  }
+  // Every fixture carries its object's layer now; a collider built later takes the layer of
+  // that moment, and any layer change moves the engine's count on.
+  checkedLayers_ = engine_->layerEpoch();
+  // Likewise every fixture belongs to a live collider now (the others dropped theirs), and a
+  // shape built later is built live; any removal, deactivation or enabled change moves the
+  // engine's count on.
+  checkedActivity_ = engine_->activityEpoch();
+  world_->Step(seconds, kVelocityIterations, kPositionIterations);
+  for (Rigidbody* rb : bodies_) rb->syncAfter();
+  collectPairs();
+  dispatch();
+}
+
+void PhysicsWorld::syncAll() {
   for (std::size_t i = 0; i < bodies_.size();) {
     Rigidbody* rb = bodies_[i];
     if (!rb->alive()) {
@@ -382,75 +431,114 @@ void PhysicsWorld::step(float seconds) {
     c->sync(false);
     ++i;
   }
-  // Every fixture carries its object's layer now; a collider built later takes the layer of
-  // that moment, and any layer change moves the engine's count on.
-  checkedLayers_ = engine_->layerEpoch();
-  // Likewise every fixture belongs to a live collider now (the others dropped theirs), and a
-  // shape built later is built live; any removal, deactivation or enabled change moves the
-  // engine's count on.
-  checkedActivity_ = engine_->activityEpoch();
-  world_->Step(seconds, kVelocityIterations, kPositionIterations);
-  for (Rigidbody* rb : bodies_) rb->syncAfter();
-  collectPairs();
-  dispatch();
+}
+
+namespace {
+
+/// Calls `fn` on every component of `root` and its descendants.
+template <class Fn>
+void forEachComponentBelow(const Object& root, Fn&& fn) {
+  for (const auto& c : root.components()) fn(*c);
+  for (const Object* child : root.children()) forEachComponentBelow(*child, fn);
+}
+
+}  // namespace
+
+void PhysicsWorld::syncMoved() {
+  // Nothing was removed, hidden or switched since the last look at everything, so every body
+  // and collider is live; a moved object moved its descendants with it.
+  movedColliders_.clear();
+  for (const Object* o : moved_) {
+    forEachComponentBelow(*o, [this](Component& c) {
+      if (auto* rb = dynamic_cast<Rigidbody*>(&c)) {
+        rb->movedStep_ = stepCount_;
+      } else if (auto* col = dynamic_cast<Collider*>(&c)) {
+        if (col->movedStep_ == stepCount_ || col->world_ != this) return;
+        col->movedStep_ = stepCount_;
+        movedColliders_.push_back(col);
+      }
+    });
+  }
+  for (Rigidbody* rb : bodies_)
+    if (rb->movedStep_ == stepCount_ || rb->frozen_) rb->syncBefore();
+  std::sort(movedColliders_.begin(), movedColliders_.end(),
+            [](const Collider* l, const Collider* r) { return l->slot_ < r->slot_; });
+  for (Collider* c : movedColliders_) c->sync(false);
+}
+
+void PhysicsWorld::touchChanged(b2Contact& contact, bool touching) {
+  b2Fixture* fa = contact.GetFixtureA();
+  b2Fixture* fb = contact.GetFixtureB();
+  Collider* ca = colliderOf(fa);
+  Collider* cb = colliderOf(fb);
+  if (ca == nullptr || cb == nullptr) return;
+  const bool trigger = fa->IsSensor() || fb->IsSensor();
+  const std::uint32_t ia = physics_detail::serialOf(*fa);
+  const std::uint32_t ib = physics_detail::serialOf(*fb);
+  const bool swap = ib < ia;
+  TouchChange change;
+  change.key = (static_cast<std::uint64_t>(swap ? ib : ia) << 33) |
+               (static_cast<std::uint64_t>(swap ? ia : ib) << 1) | (trigger ? 1u : 0u);
+  change.order = static_cast<std::uint32_t>(changes_.size());
+  if (touching) {
+    change.contact = &contact;
+    change.a = swap ? cb : ca;
+    change.b = swap ? ca : cb;
+    change.flipped = swap;
+  }
+  changes_.push_back(change);
 }
 
 void PhysicsWorld::collectPairs() {
-  scratch_.clear();
-  order_.clear();
-  for (b2Contact* contact = world_->GetContactList(); contact != nullptr;
-       contact = contact->GetNext()) {
-    if (!contact->IsTouching()) continue;
-    b2Fixture* fa = contact->GetFixtureA();
-    b2Fixture* fb = contact->GetFixtureB();
-    Collider* ca = colliderOf(fa);
-    Collider* cb = colliderOf(fb);
-    if (ca == nullptr || cb == nullptr) continue;
-    const bool trigger = fa->IsSensor() || fb->IsSensor();
-    const std::uint32_t ia = physics_detail::serialOf(*fa);
-    const std::uint32_t ib = physics_detail::serialOf(*fb);
-    const bool swap = ib < ia;
-    Pair pair;
-    pair.a = swap ? cb : ca;
-    pair.b = swap ? ca : cb;
-    pair.key = (static_cast<std::uint64_t>(swap ? ib : ia) << 33) |
-               (static_cast<std::uint64_t>(swap ? ia : ib) << 1) | (trigger ? 1u : 0u);
-    if (!trigger) {
-      b2WorldManifold manifold;
-      contact->GetWorldManifold(&manifold);
-      const int points = contact->GetManifold()->pointCount;
-      b2Vec2 point = manifold.points[0];
-      if (points > 1) point = 0.5f * (manifold.points[0] + manifold.points[1]);
-      const float sign = swap ? -1.0f : 1.0f;
-      pair.normal = {sign * manifold.normal.x, sign * manifold.normal.y};
-      pair.point = fromB2(point);
-    }
-    order_.push_back({pair.key, static_cast<std::uint32_t>(scratch_.size())});
-    scratch_.push_back(pair);
-  }
-  // Sorting the small (key, index) records and then placing the pairs is cheaper than
-  // sorting the pairs themselves.
-  std::sort(order_.begin(), order_.end(),
-            [](const SortKey& l, const SortKey& r) { return l.key < r.key; });
-  current_.resize(order_.size());
-  for (std::size_t k = 0; k < order_.size(); ++k) current_[k] = scratch_[order_[k].index];
-
-  // Both lists are sorted by key: one merge finds the pairs that began and ended.
+  // The pairs touching now are the last step's, less those that stopped, plus those that
+  // started: the changes since, in key order, the last change of a pair deciding (a shape
+  // rebuilt while touching stops and starts again, and stays a pair).
+  std::sort(changes_.begin(), changes_.end(), [](const TouchChange& l, const TouchChange& r) {
+    return l.key != r.key ? l.key < r.key : l.order < r.order;
+  });
+  current_.clear();
   enters_.clear();
   exits_.clear();
   std::size_t i = 0;
   std::size_t j = 0;
-  while (i < current_.size() || j < previous_.size()) {
-    if (j == previous_.size() || (i < current_.size() && current_[i].key < previous_[j].key)) {
-      if (current_[i].trigger()) enters_.push_back(i);
+  while (i < previous_.size() || j < changes_.size()) {
+    if (j == changes_.size() || (i < previous_.size() && previous_[i].key < changes_[j].key)) {
+      current_.push_back(previous_[i]);
       ++i;
-    } else if (i == current_.size() || previous_[j].key < current_[i].key) {
-      exits_.push_back(j);
-      ++j;
-    } else {
-      ++i;
-      ++j;
+      continue;
     }
+    const std::uint64_t key = changes_[j].key;
+    while (j + 1 < changes_.size() && changes_[j + 1].key == key) ++j;
+    const TouchChange& last = changes_[j];
+    ++j;
+    const bool wasTouching = i < previous_.size() && previous_[i].key == key;
+    if (last.contact != nullptr) {
+      Pair pair;
+      pair.key = key;
+      pair.a = last.a;
+      pair.b = last.b;
+      pair.contact = last.contact;
+      pair.flipped = last.flipped;
+      if (!wasTouching && pair.trigger()) enters_.push_back(current_.size());
+      current_.push_back(pair);
+    } else if (wasTouching) {
+      exits_.push_back(i);
+    }
+    if (wasTouching) ++i;
+  }
+  changes_.clear();
+  // Touch points and normals of the solid pairs, as the solver left them.
+  for (Pair& pair : current_) {
+    if (pair.trigger()) continue;
+    b2Contact* contact = pair.contact;
+    b2WorldManifold manifold;
+    contact->GetWorldManifold(&manifold);
+    const int points = contact->GetManifold()->pointCount;
+    b2Vec2 point = manifold.points[0];
+    if (points > 1) point = 0.5f * (manifold.points[0] + manifold.points[1]);
+    const float sign = pair.flipped ? -1.0f : 1.0f;
+    pair.normal = {sign * manifold.normal.x, sign * manifold.normal.y};
+    pair.point = fromB2(point);
   }
 }
 
@@ -462,20 +550,23 @@ inline bool live(const Component& c) {
 }  // namespace
 
 template <class Fn>
-void PhysicsWorld::deliver(Collider& self, Collider& other, Fn&& fn) {
-  // Checked by this step's sync unless the collider came back since (components added in
-  // between have not started and get nothing yet).
-  const std::vector<Component*>& receivers =
-      (self.receiversValid_ && self.receiversStep_ == stepCount_) ? self.receivers_
-                                                                  : self.receivers();
+void PhysicsWorld::deliver(Collider& self, Collider& other, bool touching, Fn&& fn) {
+  const std::vector<Component*>& receivers = self.currentReceivers(engine_->componentEpoch());
   const std::size_t count = receivers.size();  // components added by a callback wait
-  if (count == 0 || !live(self) || !live(other)) return;
+  if (count == 0) return;
+  // While nothing has been removed, hidden or switched since the sync looked, both colliders of
+  // a pair the solver found touching are live, and so are the objects of their receivers (the
+  // collider's object and an ancestor of it).
+  const auto quiet = [&] { return touching && engine_->activityEpoch() == checkedActivity_; };
+  if (!quiet() && (!live(self) || !live(other))) return;
   for (std::size_t i = 0; i < count; ++i) {
     Component& c = *receivers[i];
-    if (!c.started() || !live(c)) continue;  // one made by a callback waits for its start
+    // One made by a callback waits for its start.
+    if (!c.started() || !c.enabled() || !c.alive()) continue;
+    if (!quiet() && !c.object().activeInHierarchy()) continue;
     fn(c);
     // The callback may have removed, hidden or disabled either side.
-    if (!live(self) || !live(other)) return;
+    if (!quiet() && (!live(self) || !live(other))) return;
   }
 }
 
@@ -490,34 +581,34 @@ void PhysicsWorld::dispatch() {
   } scope(dispatching_);
   for (const std::size_t i : enters_) {
     const Pair& p = current_[i];
-    deliver(*p.a, *p.b, [&p](Component& c) { c.onTriggerEnter(*p.b); });
-    deliver(*p.b, *p.a, [&p](Component& c) { c.onTriggerEnter(*p.a); });
+    deliver(*p.a, *p.b, true, [&p](Component& c) { c.onTriggerEnter(*p.b); });
+    deliver(*p.b, *p.a, true, [&p](Component& c) { c.onTriggerEnter(*p.a); });
   }
   for (const Pair& p : current_) {
     if (!p.trigger()) continue;
-    deliver(*p.a, *p.b, [&p](Component& c) { c.onTriggerStay(*p.b); });
-    deliver(*p.b, *p.a, [&p](Component& c) { c.onTriggerStay(*p.a); });
+    deliver(*p.a, *p.b, true, [&p](Component& c) { c.onTriggerStay(*p.b); });
+    deliver(*p.b, *p.a, true, [&p](Component& c) { c.onTriggerStay(*p.a); });
   }
   for (const std::size_t i : exits_) {
     const Pair& p = previous_[i];
     if (!p.trigger()) continue;
-    deliver(*p.a, *p.b, [&p](Component& c) { c.onTriggerExit(*p.b); });
-    deliver(*p.b, *p.a, [&p](Component& c) { c.onTriggerExit(*p.a); });
+    deliver(*p.a, *p.b, false, [&p](Component& c) { c.onTriggerExit(*p.b); });
+    deliver(*p.b, *p.a, false, [&p](Component& c) { c.onTriggerExit(*p.a); });
   }
   for (const Pair& p : current_) {
     if (p.trigger()) continue;
     const Contact forA{p.a, p.b, p.normal * -1.0f, p.point};
     const Contact forB{p.b, p.a, p.normal, p.point};
-    deliver(*p.a, *p.b, [&forA](Component& c) { c.onContactStay(forA); });
-    deliver(*p.b, *p.a, [&forB](Component& c) { c.onContactStay(forB); });
+    deliver(*p.a, *p.b, true, [&forA](Component& c) { c.onContactStay(forA); });
+    deliver(*p.b, *p.a, true, [&forB](Component& c) { c.onContactStay(forB); });
   }
   for (const std::size_t i : exits_) {
     const Pair& p = previous_[i];
     if (p.trigger()) continue;
     const Contact forA{p.a, p.b, p.normal * -1.0f, p.point};
     const Contact forB{p.b, p.a, p.normal, p.point};
-    deliver(*p.a, *p.b, [&forA](Component& c) { c.onContactExit(forA); });
-    deliver(*p.b, *p.a, [&forB](Component& c) { c.onContactExit(forB); });
+    deliver(*p.a, *p.b, false, [&forA](Component& c) { c.onContactExit(forA); });
+    deliver(*p.b, *p.a, false, [&forB](Component& c) { c.onContactExit(forB); });
   }
   previous_.swap(current_);
 }

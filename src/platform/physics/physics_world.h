@@ -5,18 +5,22 @@
 // every component's onPhysicsStep, step() runs:
 //   1. sync: bodies and shapes follow their objects — removed, hidden or disabled ones leave the
 //      world, a world position set by game code since physics last wrote it is a teleport
-//      (velocity kept, body woken), the object's current layer and facing are applied;
+//      (velocity kept, body woken), the object's current layer and facing are applied. Only
+//      the bodies and colliders on and under the objects the engine lists as moved are looked
+//      at, unless something was added, removed, shown, hidden, switched or put on another layer
+//      (or the collision matrix changed) since the last step: then every one is;
 //   2. one Box2D step of the fixed length with kVelocityIterations / kPositionIterations;
 //   3. dynamic and kinematic bodies write their pose back to their objects;
 //   4. reports, with the world unlocked, in this order: trigger enter, trigger stay (every
 //      overlapping pair), trigger exit, contact stay (every touching pair), contact exit.
-// Reports are computed from Box2D's contact list after the step (sleeping is off), so stays come
-// every step and an enter comes once per overlap start, again after an exit. Trigger reports need
-// a dynamic body in the pair. Each report goes to the enabled components of the collider's object
-// and, when different, of its Rigidbody's object; a report is skipped when either collider or a
-// receiving object was removed, hidden or disabled before its turn (so a removed object's
-// pending reports of the step are dropped). Within a kind, reports come in the order of the
-// colliders' creation serials, which makes runs repeatable.
+// The touching pairs are the last step's, less those Box2D reported stopping and plus those it
+// reported starting since (sleeping is off), so stays come every step and an enter comes once per
+// overlap start, again after an exit; a shape rebuilt while touching stays a pair. Trigger
+// reports need a dynamic body in the pair. Each report goes to the enabled components of the
+// collider's object and, when different, of its Rigidbody's object; a report is skipped when
+// either collider or a receiving object was removed, hidden or disabled before its turn (so a
+// removed object's pending reports of the step are dropped). Within a kind, reports come in the
+// order of the colliders' creation serials, which makes runs repeatable.
 
 #include <array>
 #include <cstdint>
@@ -30,7 +34,9 @@
 #include "platform/physics/raycast_hit.h"
 
 class b2World;
+class b2Contact;
 class b2ContactFilter;
+class b2ContactListener;
 class b2Fixture;
 
 namespace mir {
@@ -109,25 +115,43 @@ class PhysicsWorld final : public StepSystem {
   friend class Collider;
   friend class Rigidbody;
   class Filter;
+  class Listener;
 
   /// A touching pair, `a` with the lower creation serial.
   struct Pair {
     std::uint64_t key = 0;  // serials of a and b, and the trigger bit: sorting and matching
     Collider* a = nullptr;
     Collider* b = nullptr;
-    Vec2 normal;  // from a toward b
+    b2Contact* contact = nullptr;  // valid from the step's collection to its reports' start
+    bool flipped = false;          // the contact's first shape is b's
+    Vec2 normal;                   // from a toward b
     Vec2 point;
     [[nodiscard]] bool trigger() const noexcept { return (key & 1u) != 0; }
+  };
+  /// A pair starting (contact set) or stopping to touch, in the order they came.
+  struct TouchChange {
+    std::uint64_t key = 0;
+    std::uint32_t order = 0;
+    bool flipped = false;
+    b2Contact* contact = nullptr;
+    Collider* a = nullptr;
+    Collider* b = nullptr;
   };
 
   void addCollider(Collider& collider);
   void removeCollider(Collider& collider);
   void addBody(Rigidbody& body);
   void removeBody(Rigidbody& body);
+  /// Before the solver: every body and collider follows its object.
+  void syncAll();
+  /// Before the solver: the bodies and colliders of the moved objects, and frozen bodies.
+  void syncMoved();
+  void touchChanged(b2Contact& contact, bool touching);
   void collectPairs();
   void dispatch();
+  /// Hands one report to the receivers of `self`; `touching`: a pair of this step's solver.
   template <class Fn>
-  void deliver(Collider& self, Collider& other, Fn&& fn);
+  void deliver(Collider& self, Collider& other, bool touching, Fn&& fn);
   [[nodiscard]] bool shouldCollide(const b2Fixture& a, const b2Fixture& b) const noexcept;
   void castAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,
                std::vector<RaycastHit>& out) const;
@@ -148,6 +172,7 @@ class PhysicsWorld final : public StepSystem {
   Engine* engine_;
   std::unique_ptr<b2World> world_;
   std::unique_ptr<b2ContactFilter> filter_;
+  std::unique_ptr<b2ContactListener> listener_;
   std::array<LayerMask, LayerTable::kMaxLayers> collides_{};
   std::uint32_t filterEpoch_ = 1;  // bumped when the matrix changes: shapes refilter
   std::uint64_t bodyEpoch_ = 1;    // bumped when bodies come or go: colliders re-resolve
@@ -155,16 +180,17 @@ class PhysicsWorld final : public StepSystem {
   std::uint32_t nextColliderId_ = 1;
   std::vector<Collider*> colliders_;
   std::vector<Rigidbody*> bodies_;
-  struct SortKey {
-    std::uint64_t key;
-    std::uint32_t index;
-  };
-  std::vector<Pair> scratch_;  // this step's pairs in Box2D's contact-list order
-  std::vector<SortKey> order_;
-  std::vector<Pair> current_;        // this step's pairs by key
-  std::vector<Pair> previous_;       // the last step's pairs by key
-  std::vector<std::size_t> enters_;  // indices into current_
-  std::vector<std::size_t> exits_;   // indices into previous_
+  // The counts the last step's sync saw: a change makes the next step sync everything.
+  std::uint64_t syncedBodyEpoch_ = 0;
+  std::uint64_t syncedColliderEpoch_ = 0;
+  std::uint32_t syncedFilterEpoch_ = 0;
+  std::vector<Object*> moved_;             // this step's moved objects, from the engine
+  std::vector<Collider*> movedColliders_;  // the colliders on and under them
+  std::vector<TouchChange> changes_;       // since the last collection
+  std::vector<Pair> current_;              // this step's pairs by key
+  std::vector<Pair> previous_;             // the last step's pairs by key
+  std::vector<std::size_t> enters_;        // indices into current_
+  std::vector<std::size_t> exits_;         // indices into previous_
   bool dispatching_ = false;
   // Colliders by their object's layer, rebuilt when colliders come or go or a layer changes.
   std::uint64_t colliderEpoch_ = 1;    // bumped when colliders come or go

@@ -101,6 +101,7 @@ void Rigidbody::release() {
       c->builtBody_ = nullptr;
       c->rb_ = nullptr;
       c->resolvedEpoch_ = 0;
+      c->receiversValid_ = false;  // the body's object no longer reports with it
     }
     attached_.clear();
     world_->world_->DestroyBody(body_);
@@ -150,12 +151,13 @@ void Rigidbody::syncAfter() {
   }
   Object& o = object();
   const b2Vec2& p = body_->GetPosition();
-  o.setPosition({p.x, p.y, lastPos_.z});
   const float angle = body_->GetAngle();
+  float angleZ = o.angleZ();
   if (angle != bodyAngle_) {
     bodyAngle_ = angle;
-    o.setAngleZ(angle * kRadToDeg);
+    angleZ = angle * kRadToDeg;
   }
+  o.setStepPose({p.x, p.y, lastPos_.z}, angleZ);
   // Read back under a parent: a child's world position may round differently.
   lastPos_ = o.parent() == nullptr ? Vec3{p.x, p.y, lastPos_.z} : o.position();
   lastAngle_ = o.angleZ();

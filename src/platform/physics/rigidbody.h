@@ -130,7 +130,8 @@ class Rigidbody final : public Component {
   float bodyAngle_ = 0.0f;  // body angle (radians) last applied or written
   Vec2 pin_;                // where a frozen body is held
   float pinAngle_ = 0.0f;
-  Vec2 pendingVelocity_;  // velocity set before the body exists
+  Vec2 pendingVelocity_;         // velocity set before the body exists
+  std::uint64_t movedStep_ = 0;  // the step that found its object among the moved ones
 };
 
 }  // namespace mir
