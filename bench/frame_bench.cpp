@@ -7,6 +7,10 @@
 //
 // The save time is the span from the save's first log line to its last, heard through the
 // engine's log; it is part of the step it ran in.
+//
+// MIRENDAL_BENCH_RENDERER=opengl (or another of SDL's render drivers) draws with that driver in
+// a hidden window (MIRENDAL_BENCH_BATCHING=0: the painter's copies one by one there, as before
+// runs of them were joined); MIRENDAL_BENCH_FRAMES=file.csv writes every frame's figures to it.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,6 +33,7 @@
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/pose_memory.h"
 #include "platform/backend/sdl/render_probe.h"
+#include "platform/backend/sdl/sdl_backend.h"
 #include "platform/engine/engine.h"
 #include "progress/player_record_codec.h"
 #include "progress/save_file.h"
@@ -56,6 +62,8 @@ struct Frame {
   int saves = 0;
   int items = 0;
   int picturesDrawn = 0;  // pictures drawn into textures (not yet kept)
+  int calls = 0;          // the painter's drawing calls on the renderer
+  int plainCalls = 0;     // and the plain quads'
   int objects = 0;        // live objects after the step
   int madeObjects = 0;    // objects more than after the step before (a wave, shots)
   bool sceneChanged = false;
@@ -65,6 +73,7 @@ struct Frame {
 
 std::vector<Frame> frames;
 bool won = false;
+std::string driverName;
 
 /// The bot plays level 25 from a tester's save, every frame drawn and timed.
 void playDrawn() {
@@ -95,7 +104,11 @@ void playDrawn() {
     mir::HeadlessBackend backend(engine);
     backend.setScreenSize(config.screenSize);
     content::PlaySession session(engine, backend);
-    mir::RenderProbe probe(kWidth, kHeight);
+    const char* driver = std::getenv("MIRENDAL_BENCH_RENDERER");
+    mir::RenderProbe probe(kWidth, kHeight, mir::kDefaultFontPath, driver != nullptr ? driver : "");
+    driverName = probe.driver();
+    if (const char* b = std::getenv("MIRENDAL_BENCH_BATCHING"); b != nullptr && b[0] == '0')
+      probe.setBatching(false);
     mir::PoseMemory poses;
     mir::DrawCache drawCache;
     Frame current;
@@ -121,13 +134,18 @@ void playDrawn() {
         const double stepMs = since(t0);
         const auto d0 = Clock::now();
         const std::uint64_t drawnBefore = probe.picturesDrawn();
+        const std::uint64_t callsBefore = probe.renderCalls();
         const mir::DrawList list = paintFrame();
         probe.paint(list);
         current.draw = since(d0);
         current.picturesDrawn = static_cast<int>(probe.picturesDrawn() - drawnBefore);
+        current.calls = static_cast<int>(probe.renderCalls() - callsBefore);
+        const std::uint64_t plainBefore = probe.plainQuadCalls();
+        probe.preparePlainQuads(list);  // the baseline's own textures, made untimed
         const auto p0 = Clock::now();
         probe.paintPlainQuads(list);
         current.plain = since(p0);
+        current.plainCalls = static_cast<int>(probe.plainQuadCalls() - plainBefore);
         current.items = static_cast<int>(list.items.size());
         current.step = stepMs;
         current.save = saveMs;
@@ -183,12 +201,12 @@ Spread spread(std::vector<double> values) {
 }
 
 template <class Field>
-void printSpread(const char* name, Field field) {
+void printSpread(const char* name, Field field, const char* unit = " ms") {
   std::vector<double> v;
-  for (const Frame& f : frames) v.push_back(field(f));
+  for (const Frame& f : frames) v.push_back(static_cast<double>(field(f)));
   const Spread s = spread(v);
-  std::printf("  %-28s median %7.3f ms   p99 %7.3f ms   worst %7.3f ms\n", name, s.median, s.p99,
-              s.worst);
+  std::printf("  %-28s median %7.3f%s   p99 %7.3f%s   worst %7.3f%s\n", name, s.median, unit, s.p99,
+              unit, s.worst, unit);
 }
 
 }  // namespace
@@ -202,8 +220,8 @@ int main(int argc, char** argv) {
     std::printf("level 25 frame times: no frames (no software renderer or no level)\n");
     return 1;
   }
-  std::printf("level 25 played by the bot with drawing, %zu frames%s:\n", frames.size(),
-              won ? ", won" : "");
+  std::printf("level 25 played by the bot with drawing (%s renderer), %zu frames%s:\n",
+              driverName.c_str(), frames.size(), won ? ", won" : "");
   printSpread("frame (step + drawing)", [](const Frame& f) { return f.total(); });
   printSpread("step", [](const Frame& f) { return f.step; });
   printSpread("drawing", [](const Frame& f) { return f.draw; });
@@ -260,5 +278,23 @@ int main(int argc, char** argv) {
   int missFrames = 0;
   for (const Frame& f : frames) missFrames += f.picturesDrawn > 0 ? 1 : 0;
   std::printf("frames that drew pictures into textures: %d\n", missFrames);
+  printSpread(
+      "renderer calls a frame", [](const Frame& f) { return f.calls; }, "");
+  printSpread(
+      "plain quads' calls a frame", [](const Frame& f) { return f.plainCalls; }, "");
+  if (const char* csv = std::getenv("MIRENDAL_BENCH_FRAMES")) {
+    if (std::FILE* out = std::fopen(csv, "w")) {
+      std::fprintf(out,
+                   "frame,step_ms,draw_ms,save_ms,plain_ms,saves,items,pictures_drawn,calls,"
+                   "plain_calls,objects,made_objects,scene_loaded\n");
+      for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Frame& f = frames[i];
+        std::fprintf(out, "%zu,%.4f,%.4f,%.4f,%.4f,%d,%d,%d,%d,%d,%d,%d,%d\n", i, f.step, f.draw,
+                     f.save, f.plain, f.saves, f.items, f.picturesDrawn, f.calls, f.plainCalls,
+                     f.objects, f.madeObjects, f.sceneChanged ? 1 : 0);
+      }
+      std::fclose(out);
+    }
+  }
   return 0;
 }

@@ -6,9 +6,16 @@
 // painted with the painter's quicker ways off (as it was painted before them), beside the same
 // baseline, and the draw list is timed alone.
 //
-// Counters: items on screen; us per frame (subject and raw). Goal: 4 ms a frame at most.
+// Counters: items on screen; us per frame (subject and raw); the renderer's drawing calls a
+// frame (subject and raw). Goal: 4 ms a frame at most.
+//
+// MIRENDAL_BENCH_RENDERER=opengl (or another of SDL's render drivers) draws with that driver in
+// a hidden window instead of the software renderer (under Xvfb: Mesa's software GL);
+// MIRENDAL_BENCH_BATCHING=0 keeps the painter's copies one by one there (as before runs of them
+// were joined).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -22,6 +29,7 @@
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/pose_memory.h"
 #include "platform/backend/sdl/render_probe.h"
+#include "platform/backend/sdl/sdl_backend.h"
 #include "platform/engine/engine.h"
 #include "play/killer.h"
 #include "play/player.h"
@@ -31,7 +39,18 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-bench::PairedTotals totals;
+/// The paired times and what one frame asked of the renderer.
+struct Totals : bench::PairedTotals {
+  std::uint64_t calls = 0;
+  std::string driver;
+};
+Totals totals;
+
+/// The render driver asked for (empty: the software renderer).
+std::string driverAsked() {
+  const char* d = std::getenv("MIRENDAL_BENCH_RENDERER");
+  return d != nullptr ? d : "";
+}
 
 // Pieces of the frame that show on the screen.
 int onScreen(const mir::DrawList& list) {
@@ -115,14 +134,16 @@ Level25& level() {
   return l;
 }
 
-void drawLevel25(benchmark::State& state, bool quick, bench::PairedTotals& into) {
+void drawLevel25(benchmark::State& state, bool quick, Totals& into) {
   Level25& l = level();
-  mir::RenderProbe probe(kWidth, kHeight);
+  mir::RenderProbe probe(kWidth, kHeight, mir::kDefaultFontPath, driverAsked());
   if (!probe.ok() || !Player::Instance || !l.inPlay) {
-    state.SkipWithError("no software renderer, or no level 25 in play");
+    state.SkipWithError("no such renderer, or no level 25 in play");
     return;
   }
   probe.setQuickWays(quick);
+  if (const char* b = std::getenv("MIRENDAL_BENCH_BATCHING"); b != nullptr && b[0] == '0')
+    probe.setBatching(false);
   const mir::DrawList sample = l.frame();
   // Warm the picture textures the view needs, as a running game has.
   for (int i = 0; i < 3; ++i) probe.paint(l.frame());
@@ -130,10 +151,20 @@ void drawLevel25(benchmark::State& state, bool quick, bench::PairedTotals& into)
   // way: file.bmp.plain.bmp).
   if (const char* shot = std::getenv("MIRENDAL_BENCH_FRAME"))
     probe.saveBmp(quick ? std::string(shot) : std::string(shot) + ".plain.bmp");
+  const std::uint64_t calls0 = probe.renderCalls();
+  probe.paint(l.frame());
+  const std::uint64_t calls = probe.renderCalls() - calls0;
+  const std::uint64_t quads0 = probe.plainQuadCalls();
+  probe.paintPlainQuads(sample);
+  const std::uint64_t quadCalls = probe.plainQuadCalls() - quads0;
   bench::runPairedBlocks(
       state, [&] { probe.paint(l.frame()); }, [&] { probe.paintPlainQuads(sample); }, 10, into,
       "frame_us");
   state.counters["items"] = static_cast<double>(onScreen(sample));
+  state.counters["calls"] = static_cast<double>(calls);
+  state.counters["raw_calls"] = static_cast<double>(quadCalls);
+  into.calls = calls;
+  into.driver = probe.driver();
 }
 
 void BM_DrawLevel25(benchmark::State& state) {
@@ -143,7 +174,7 @@ BENCHMARK(BM_DrawLevel25)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTi
 
 /// The same frame with the painter's quicker ways off: every piece painted the plain way, as
 /// before they were made, beside the same baseline.
-bench::PairedTotals plainWayTotals;
+Totals plainWayTotals;
 void BM_DrawLevel25PlainWay(benchmark::State& state) {
   drawLevel25(state, false, plainWayTotals);
 }
@@ -165,5 +196,8 @@ int main(int argc, char** argv) {
   if (status != 0 || plainWayTotals.baselineSeconds <= 0.0) return status;
   std::printf("render ratio, painted the plain way (game frame / plain quads): %.2f\n",
               plainWayTotals.subjectSeconds / plainWayTotals.baselineSeconds);
+  std::printf("renderer calls a frame (%s): %llu, painted the plain way: %llu\n",
+              totals.driver.c_str(), static_cast<unsigned long long>(totals.calls),
+              static_cast<unsigned long long>(plainWayTotals.calls));
   return 0;
 }

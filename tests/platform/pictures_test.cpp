@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "platform/backend/draw_list.h"
 #include "platform/backend/pose_memory.h"
+#include "platform/backend/sdl/art_canvas.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/engine/engine.h"
 #include "platform/media/animator.h"
@@ -529,6 +532,35 @@ TEST(ArtTest, EveryPieceIsDrawnAndTheKindsAreToldApart) {
   EXPECT_GT(colourDifference(sand, drawAlone("ground/grass/middle", {1.0f, 1.0f})), 0.05f);
   EXPECT_GT(colourDifference(sand, drawAlone("ground/magic/middle", {1.0f, 1.0f})), 0.2f);
   EXPECT_GT(colourDifference(sand, drawAlone("ground/sand/left", {1.0f, 1.0f})), 0.02f);
+}
+
+TEST(ArtTest, ACanvasShowsOnlyWhatWasDrawnOnIt) {
+  // Canvases hand their buffer on: a picture drawn after a larger one drawn all over gives the
+  // pixels it gave before, and one with nothing drawn is clear.
+  const auto small = [] {
+    art::Canvas c(40, 30, 0.0f, 0.0f, 40.0f, 30.0f);
+    c.ellipse({14.0f, 12.0f}, 9.0f, 6.0f, {0.9f, 0.4f, 0.1f, 0.8f});
+    c.line({3.0f, 25.0f}, {36.0f, 4.0f}, 3.0f, {0.1f, 0.3f, 0.9f, 0.5f});
+    c.gradient(20.0f, 2.0f, 38.0f, 14.0f, {1.0f, 1.0f, 0.0f}, {0.0f, 0.5f, 0.0f, 0.3f});
+    return c.pixels();
+  };
+  const std::vector<std::uint8_t> first = small();
+  {
+    art::Canvas big(320, 200, 0.0f, 0.0f, 320.0f, 200.0f);
+    big.rect(0.0f, 0.0f, 320.0f, 200.0f, {0.2f, 0.8f, 0.3f});
+    big.ring({160.0f, 100.0f}, 90.0f, 60.0f, 12.0f, {1.0f, 0.0f, 1.0f});
+    EXPECT_EQ(big.pixels()[3], 255);
+  }
+  EXPECT_EQ(small(), first);
+  const art::Canvas empty(64, 48, 0.0f, 0.0f, 64.0f, 48.0f);
+  const std::vector<std::uint8_t> clear = empty.pixels();
+  EXPECT_TRUE(std::all_of(clear.begin(), clear.end(), [](std::uint8_t b) { return b == 0; }));
+  // Channels round half away from zero: half of 255 is 128.
+  art::Canvas half(8, 8, 0.0f, 0.0f, 8.0f, 8.0f);
+  half.rect(0.0f, 0.0f, 8.0f, 8.0f, {1.0f, 0.5f, 0.2f, 0.5f});
+  const std::vector<std::uint8_t> px = half.pixels();
+  EXPECT_EQ((std::vector<std::uint8_t>{px[0], px[1], px[2], px[3]}),
+            (std::vector<std::uint8_t>{255, 128, 51, 128}));
 }
 
 TEST(ArtTest, ChoiceCardsDrawEachItemAndTellTheirMarksApartByShape) {

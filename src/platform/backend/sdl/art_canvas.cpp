@@ -2,13 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
+#include <utility>
 
 namespace mir::art {
 
 namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
+
+/// The sample buffer of the last canvas, all clear, handed to the next one: a new picture then
+/// neither asks the system for fresh memory (and takes its page faults) nor clears all of it.
+/// Buffers larger than this many samples' worth of floats are given back instead.
+constexpr std::size_t kSpareFloats = std::size_t{16} << 20;
+thread_local std::vector<float> spare;
+
+/// A channel from 0 to 1 as a byte, rounded half away from zero (as std::lround rounds): the
+/// float's value plus one half is exact in a double, so truncating it rounds the same way.
+std::uint8_t byteOf(float v) {
+  const float scaled = std::clamp(v, 0.0f, 1.0f) * 255.0f;
+  return static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(scaled) + 0.5));
 }
+}  // namespace
 
 Canvas::Canvas(int width, int height, float left, float bottom, float right, float top,
                int supersample)
@@ -21,7 +37,25 @@ Canvas::Canvas(int width, int height, float left, float bottom, float right, flo
       top_(top),
       sx_(static_cast<float>(sw_) / (right - left)),
       sy_(static_cast<float>(sh_) / (top - bottom)),
-      buf_(static_cast<std::size_t>(sw_) * static_cast<std::size_t>(sh_) * 4u, 0.0f) {}
+      buf_(std::move(spare)) {
+  spare = {};
+  // The spare buffer is clear over all its size; growing it adds cleared samples. A larger one
+  // keeps its size (only its start is used), so growing it again clears nothing twice.
+  const std::size_t floats = static_cast<std::size_t>(sw_) * static_cast<std::size_t>(sh_) * 4u;
+  if (buf_.size() < floats) buf_.resize(floats, 0.0f);
+}
+
+Canvas::~Canvas() {
+  // Clears what was drawn on and keeps the buffer for the next canvas.
+  if (buf_.size() > kSpareFloats || buf_.size() <= spare.size()) return;
+  for (int y = dirtyTop_; y <= dirtyBottom_; ++y) {
+    float* row = buf_.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(sw_) +
+                                static_cast<std::size_t>(dirtyLeft_)) *
+                                   4u;
+    std::fill(row, row + static_cast<std::size_t>(dirtyRight_ - dirtyLeft_ + 1) * 4u, 0.0f);
+  }
+  spare = std::move(buf_);
+}
 
 void Canvas::push() {
   stack_.push_back(xf_);
@@ -109,6 +143,16 @@ void Canvas::polys(const std::vector<std::vector<P>>& contours, Colour colour) {
     for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
       const int xa = std::max(0, static_cast<int>(std::ceil(xs[i] - 0.5f)));
       const int xb = std::min(sw_ - 1, static_cast<int>(std::ceil(xs[i + 1] - 0.5f)) - 1);
+      if (xa > xb) continue;
+      if (dirtyTop_ > dirtyBottom_) {
+        dirtyTop_ = dirtyBottom_ = y;
+        dirtyLeft_ = xa;
+        dirtyRight_ = xb;
+      }
+      dirtyTop_ = std::min(dirtyTop_, y);
+      dirtyBottom_ = std::max(dirtyBottom_, y);
+      dirtyLeft_ = std::min(dirtyLeft_, xa);
+      dirtyRight_ = std::max(dirtyRight_, xb);
       float* px = buf_.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(sw_) +
                                  static_cast<std::size_t>(std::max(xa, 0))) *
                                     4u;
@@ -207,36 +251,64 @@ void Canvas::roundRect(float x0, float y0, float x1, float y1, float r, Colour c
 }
 
 std::vector<std::uint8_t> Canvas::pixels() const {
+  // Pixels of no drawn sample stay clear (all zero).
   std::vector<std::uint8_t> out(static_cast<std::size_t>(width_) *
                                 static_cast<std::size_t>(height_) * 4u);
+  if (dirtyTop_ > dirtyBottom_) return out;
   const float n = static_cast<float>(ss_ * ss_);
-  for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
+  const int y0 = dirtyTop_ / ss_;
+  const int y1 = dirtyBottom_ / ss_;
+  const int x0 = dirtyLeft_ / ss_;
+  const int x1 = dirtyRight_ / ss_;
+  const auto stride = static_cast<std::size_t>(sw_) * 4u;
+  for (int y = y0; y <= y1; ++y) {
+    const float* rows = buf_.data() + static_cast<std::size_t>(y * ss_) * stride;
+    std::uint8_t* o = out.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                                    static_cast<std::size_t>(x0)) *
+                                       4u;
+    // Large areas of one colour (a sky's bands, a wall) give the same samples pixel after
+    // pixel: the pixel before's bytes are taken again rather than worked out anew.
+    float last[16] = {};
+    bool haveLast = false;
+    std::uint8_t lastBytes[4] = {};
+    for (int x = x0; x <= x1; ++x, o += 4) {
+      const float* first = rows + static_cast<std::size_t>(x * ss_) * 4u;
+      if (ss_ == 2) {
+        const float* second = first + stride;
+        if (haveLast && std::memcmp(last, first, 8 * sizeof(float)) == 0 &&
+            std::memcmp(last + 8, second, 8 * sizeof(float)) == 0) {
+          std::memcpy(o, lastBytes, 4);
+          continue;
+        }
+        std::memcpy(last, first, 8 * sizeof(float));
+        std::memcpy(last + 8, second, 8 * sizeof(float));
+        haveLast = true;
+      }
+      // The samples summed row by row, each row left to right.
       float acc[4] = {0, 0, 0, 0};
-      for (int j = 0; j < ss_; ++j) {
-        const float* row =
-            buf_.data() + (static_cast<std::size_t>(y * ss_ + j) * static_cast<std::size_t>(sw_) +
-                           static_cast<std::size_t>(x * ss_)) *
-                              4u;
-        for (int i = 0; i < ss_; ++i)
-          for (int k = 0; k < 4; ++k) acc[k] += row[i * 4 + k];
+      if (ss_ == 2) {
+        const float* second = first + stride;
+        for (int k = 0; k < 4; ++k) {
+          acc[k] += first[k];
+          acc[k] += first[4 + k];
+          acc[k] += second[k];
+          acc[k] += second[4 + k];
+        }
+      } else {
+        for (int j = 0; j < ss_; ++j) {
+          const float* row = first + static_cast<std::size_t>(j) * stride;
+          for (int i = 0; i < ss_; ++i)
+            for (int k = 0; k < 4; ++k) acc[k] += row[i * 4 + k];
+        }
       }
       const float a = acc[3] / n;
-      std::uint8_t* o =
-          out.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                        static_cast<std::size_t>(x)) *
-                           4u;
-      auto byte = [](float v) {
-        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-      };
-      if (a <= 0.0f) {
-        o[0] = o[1] = o[2] = o[3] = 0;
-        continue;
+      if (a > 0.0f) {
+        o[0] = byteOf(acc[0] / n / a);
+        o[1] = byteOf(acc[1] / n / a);
+        o[2] = byteOf(acc[2] / n / a);
+        o[3] = byteOf(a);
       }
-      o[0] = byte(acc[0] / n / a);
-      o[1] = byte(acc[1] / n / a);
-      o[2] = byte(acc[2] / n / a);
-      o[3] = byte(a);
+      std::memcpy(lastBytes, o, 4);
     }
   }
   return out;

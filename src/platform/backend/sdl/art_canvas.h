@@ -24,6 +24,9 @@ class Canvas {
  public:
   Canvas(int width, int height, float left, float bottom, float right, float top,
          int supersample = 2);
+  ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
 
   [[nodiscard]] int width() const noexcept { return width_; }
   [[nodiscard]] int height() const noexcept { return height_; }
@@ -80,6 +83,12 @@ class Canvas {
   Xf xf_;
   std::vector<Xf> stack_;
   std::vector<float> buf_;  // premultiplied RGBA per sample
+  // The samples drawn on so far (rows and columns, inclusive; empty while top > bottom): the
+  // rest are still clear, so turning them into pixels and clearing them again costs nothing.
+  int dirtyTop_ = 0;
+  int dirtyBottom_ = -1;
+  int dirtyLeft_ = 0;
+  int dirtyRight_ = -1;
 };
 
 /// `c` lighter (`t` > 0, toward white) or darker (`t` < 0, toward black).

@@ -18,6 +18,8 @@ namespace {
 /// round again), so they are drawn into textures once rather than each time they reappear.
 constexpr std::uint64_t kKeepPaints = 240;
 constexpr std::size_t kKeptBytes = std::size_t{96} << 20;
+/// Texts kept beyond those of the last paint, at most (see dropUnused).
+constexpr std::size_t kKeptTexts = 256;
 /// The largest picture texture side; bigger pictures are not drawn.
 constexpr int kMaxSide = 4096;
 /// See-through fills of at least this many pixels are copied from a texture of their colour.
@@ -75,7 +77,99 @@ float beat(float time) {
 }  // namespace
 
 SdlPainter::SdlPainter(SDL_Renderer* renderer, std::filesystem::path fontPath)
-    : renderer_(renderer), metrics_(std::move(fontPath)) {}
+    : renderer_(renderer), metrics_(std::move(fontPath)) {
+  // A GPU's renderer pays for each call; the software renderer pays for each pixel and copies
+  // its rectangles exactly, so it keeps its copies one by one.
+  SDL_RendererInfo info{};
+  batching_ =
+      SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+}
+
+void SdlPainter::renderCopy(SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect* to) {
+  if (!batching_) {
+    ++renderCalls_;
+    SDL_RenderCopy(renderer_, texture, from, to);
+    return;
+  }
+  // A copy joins the run of copies before it when they share the texture and its look (its
+  // colour, opacity and blending as they are now); the run goes to the renderer as one list of
+  // triangles, its corners coloured by the texture's colour and opacity.
+  SDL_Color mod{255, 255, 255, 255};
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureColorMod(texture, &mod.r, &mod.g, &mod.b);
+  SDL_GetTextureAlphaMod(texture, &mod.a);
+  SDL_GetTextureBlendMode(texture, &blend);
+  if (texture != batch_.texture || blend != batch_.blend || mod.r != batch_.colour.r ||
+      mod.g != batch_.colour.g || mod.b != batch_.colour.b || mod.a != batch_.colour.a) {
+    flushBatch();
+    batch_.texture = texture;
+    batch_.blend = blend;
+    batch_.colour = mod;
+    if (SDL_QueryTexture(texture, nullptr, nullptr, &batch_.w, &batch_.h) != 0 || batch_.w <= 0 ||
+        batch_.h <= 0) {
+      batch_.texture = nullptr;
+      return;
+    }
+  }
+  const SDL_Rect whole{0, 0, batch_.w, batch_.h};
+  const SDL_Rect& src = from != nullptr ? *from : whole;
+  const SDL_Rect dst = to != nullptr ? *to : SDL_Rect{0, 0, px(screen_.x), px(screen_.y)};
+  const float tw = static_cast<float>(batch_.w);
+  const float th = static_cast<float>(batch_.h);
+  auto corner = [&](int x, int y, int u, int v) {
+    return SDL_Vertex{{static_cast<float>(x), static_cast<float>(y)},
+                      batch_.colour,
+                      {static_cast<float>(u) / tw, static_cast<float>(v) / th}};
+  };
+  quad(batch_.vertices, corner(dst.x, dst.y, src.x, src.y),
+       corner(dst.x + dst.w, dst.y, src.x + src.w, src.y),
+       corner(dst.x + dst.w, dst.y + dst.h, src.x + src.w, src.y + src.h),
+       corner(dst.x, dst.y + dst.h, src.x, src.y + src.h));
+}
+
+void SdlPainter::flushBatch() {
+  if (batch_.texture == nullptr || batch_.vertices.empty()) {
+    batch_.vertices.clear();
+    batch_.texture = nullptr;
+    return;
+  }
+  // The run is drawn with the blending its copies were asked with, whatever the texture's is now.
+  SDL_BlendMode now = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureBlendMode(batch_.texture, &now);
+  if (now != batch_.blend) SDL_SetTextureBlendMode(batch_.texture, batch_.blend);
+  ++renderCalls_;
+  SDL_RenderGeometry(renderer_, batch_.texture, batch_.vertices.data(),
+                     static_cast<int>(batch_.vertices.size()), nullptr, 0);
+  if (now != batch_.blend) SDL_SetTextureBlendMode(batch_.texture, now);
+  batch_.vertices.clear();
+  batch_.texture = nullptr;
+}
+
+void SdlPainter::renderFill(const SDL_Rect* r) {
+  flushBatch();
+  ++renderCalls_;
+  SDL_RenderFillRect(renderer_, r);
+}
+
+void SdlPainter::renderFill(const SDL_FRect* r) {
+  flushBatch();
+  ++renderCalls_;
+  SDL_RenderFillRectF(renderer_, r);
+}
+
+void SdlPainter::renderOutline(const SDL_FRect* r) {
+  flushBatch();
+  ++renderCalls_;
+  SDL_RenderDrawRectF(renderer_, r);
+}
+
+void SdlPainter::renderTriangles(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices) {
+  flushBatch();
+  if (vertices.empty()) return;
+  ++renderCalls_;
+  SDL_RenderGeometry(renderer_, texture, vertices.data(), static_cast<int>(vertices.size()),
+                     nullptr, 0);
+}
 
 SdlPainter::~SdlPainter() {
   for (auto& [key, text] : texts_) {
@@ -149,18 +243,18 @@ void SdlPainter::paintText(const DrawItem& item) {
     if (quick_ && channel(item.colour.a) == 255) {
       if (SDL_Texture* both = shadowedText(it->second, d)) {
         const SDL_Rect whole{to.x, to.y, to.w + d, to.h + d};
-        SDL_RenderCopy(renderer_, both, nullptr, &whole);
+        renderCopy(both, nullptr, &whole);
         return;
       }
     }
     const SDL_Rect shadow{to.x + d, to.y + d, to.w, to.h};
     SDL_SetTextureColorMod(t, 20, 12, 6);
     SDL_SetTextureAlphaMod(t, channel(item.colour.a * 0.6f));
-    SDL_RenderCopy(renderer_, t, nullptr, &shadow);
+    renderCopy(t, nullptr, &shadow);
     SDL_SetTextureColorMod(t, 255, 255, 255);
   }
   SDL_SetTextureAlphaMod(t, channel(item.colour.a));
-  SDL_RenderCopy(renderer_, t, nullptr, &to);
+  renderCopy(t, nullptr, &to);
 }
 
 SDL_Texture* SdlPainter::shadowedText(CachedText& text, int drop) {
@@ -267,11 +361,12 @@ const SdlPainter::CachedPicture* SdlPainter::picture(const std::string& key, int
     for (int row = top; row < bottom && solid; ++row) solid = rowSolid(row);
   }
   // Packed as ARGB words, the format of SDL's fast blending blitters.
-  // A white silhouette (drawn with tinting blends, which cost per pixel whatever it shows) also
-  // keeps only the columns that show something.
+  // A cropped picture but a background layer (which repeats across its whole width) also keeps
+  // only the columns that show something: a white silhouette is drawn with tinting blends, and
+  // every blend costs per pixel whatever it shows.
   int left = 0;
   int right = w;
-  if (crop && white) {
+  if (crop && !banded) {
     auto columnClear = [&](int column) {
       for (int row = top; row < bottom; ++row)
         if (pixels[static_cast<std::size_t>(row) * rowBytes +
@@ -380,7 +475,7 @@ void SdlPainter::fill(float x, float y, float w, float h, Colour colour) {
   // renderer's blending copy is several times quicker than its blending fill, pixel by pixel.
   if (quick_ && c.a > 0 && c.a < 255 && r.w * r.h >= kFlatArea) {
     if (SDL_Texture* t = flat(r.w, r.h, c)) {
-      SDL_RenderCopy(renderer_, t, nullptr, &r);
+      renderCopy(t, nullptr, &r);
       return;
     }
   }
@@ -392,11 +487,11 @@ void SdlPainter::fillRect(const SDL_Rect& r, SDL_Color c) {
   // An opaque fill gives the blended fill's pixels; unblended, the renderer sets them in rows.
   if (quick_ && c.a == 255) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_RenderFillRect(renderer_, &r);
+    renderFill(&r);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     return;
   }
-  SDL_RenderFillRect(renderer_, &r);
+  renderFill(&r);
 }
 
 SDL_Texture* SdlPainter::flat(int w, int h, SDL_Color c) {
@@ -481,7 +576,7 @@ void SdlPainter::paintBackground(const DrawList& list, const DrawItem& item,
       if (a >= b) continue;
       const SDL_Rect src{a - x, y0 - top, b - a, y1 - y0};
       const SDL_Rect dst{a, y0, b - a, y1 - y0};
-      SDL_RenderCopy(renderer_, t, &src, &dst);
+      renderCopy(t, &src, &dst);
     }
   };
   const CachedPicture* near = layers[art::kBackgroundLayers - 1];
@@ -503,6 +598,10 @@ void SdlPainter::paintBackground(const DrawList& list, const DrawItem& item,
   const int skyOffset = offsetOf(art::parallaxOf(0));
   const int nearOffset = offsetOf(art::parallaxOf(1));
   copy(sky.texture, sky.top, sky.rows, cy0, std::min(skyBottom, near->top), skyOffset, cx0, cx1);
+  // The sky's pieces of every band first, then the near land's opaque runs, then its
+  // see-through ones: pieces of one texture follow each other (a run of copies for a renderer
+  // that joins them), and nothing changes where they meet, as the sky's pieces and the opaque
+  // runs lie apart and the see-through runs go over the sky.
   std::vector<std::pair<int, int>>& covered = spans_;
   for (const Band& band : near->bands) {
     covered.clear();
@@ -517,11 +616,14 @@ void SdlPainter::paintBackground(const DrawList& list, const DrawItem& item,
     }
     copy(sky.texture, sky.top, sky.rows, band.y0, std::min(band.y1, skyBottom), skyOffset, from,
          cx1);
-    for (int x = nearOffset; x < cx1; x += sw)
-      for (const Run& run : band.runs)
-        copy(run.opaque ? near->opaqueTexture : near->texture, near->top, near->rows, band.y0,
-             std::min(band.y1, cy1), x, x + run.x0, x + run.x1);
   }
+  for (const bool opaqueRuns : {true, false})
+    for (const Band& band : near->bands)
+      for (int x = nearOffset; x < cx1; x += sw)
+        for (const Run& run : band.runs)
+          if (run.opaque == opaqueRuns)
+            copy(run.opaque ? near->opaqueTexture : near->texture, near->top, near->rows, band.y0,
+                 std::min(band.y1, cy1), x, x + run.x0, x + run.x1);
   copy(sky.texture, sky.top, sky.rows, std::max(cy0, near->top + near->rows), skyBottom, skyOffset,
        cx0, cx1);
   copy(near->solidTexture, near->solidTop, near->solidRows, cy0, cy1, nearOffset, cx0, cx1);
@@ -576,10 +678,27 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
     if (left) c.scale(-1.0f, 1.0f, {0.0f, 0.0f});
     art::draw(c, kind, bw, bh, pose, frame, item.lit, item.variant);
   };
+  SDL_Rect dst{px(x0), px(y0), w, h};
+  // A sprite's picture reaches past its box for the poses that need room (a raised weapon, a
+  // stride); the quick way keeps only its part that shows something, so the empty rest is not
+  // blended over the frame.
+  if (quick_ && item.inWorld) {
+    const CachedPicture* p = picture(key + "|trimmed", w, h, false, render, 2, false, true);
+    if (p == nullptr) return;
+    if (p->texture != nullptr) {
+      const SDL_Rect part = trimmed(*p, dst);
+      renderCopy(p->texture, nullptr, &part);
+    }
+    if (p->solidTexture != nullptr) {
+      const SDL_Rect part{dst.x + p->left, dst.y + p->solidTop, p->cols, p->solidRows};
+      renderCopy(p->solidTexture, nullptr, &part);
+    }
+    paintFightLooks(list, item, key, w, h, render, dst);
+    return;
+  }
   const CachedPicture* p = picture(key, w, h, false, render);
   if (p == nullptr || p->texture == nullptr) return;
   SDL_Texture* t = p->texture;
-  SDL_Rect dst{px(x0), px(y0), w, h};
   // An image's colour tints its picture (a card's locked portrait is drawn dimmed); sprites keep
   // their pictures' own colours. The texture is shared, so the tint is undone after the copy.
   const Colour tint = item.inWorld ? Colour::white() : item.colour;
@@ -592,14 +711,20 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
     const int shown = px(static_cast<float>(w) * item.fill);
     const SDL_Rect src{0, 0, shown, h};
     dst.w = shown;
-    if (shown > 0) SDL_RenderCopy(renderer_, t, &src, &dst);
+    if (shown > 0) renderCopy(t, &src, &dst);
   } else {
-    SDL_RenderCopy(renderer_, t, nullptr, &dst);
+    renderCopy(t, nullptr, &dst);
   }
   if (tinted) {
     SDL_SetTextureColorMod(t, 255, 255, 255);
     SDL_SetTextureAlphaMod(t, 255);
   }
+  paintFightLooks(list, item, key, w, h, render, dst);
+}
+
+void SdlPainter::paintFightLooks(const DrawList& list, const DrawItem& item, const std::string& key,
+                                 int w, int h, const std::function<void(art::Canvas&)>& render,
+                                 const SDL_Rect& dst) {
   if (item.windUp >= 0.0f) {
     // A fighter winding up heats red, more as the blow nears, throbbing at the end.
     const CachedPicture* glow = picture(key, w, h, false, render, 2, true, quick_);
@@ -611,7 +736,7 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
       SDL_SetTextureBlendMode(white, SDL_BLENDMODE_ADD);
       SDL_SetTextureColorMod(white, 255, 70, 20);
       SDL_SetTextureAlphaMod(white, channel(strength));
-      SDL_RenderCopy(renderer_, white, nullptr, &shape);
+      renderCopy(white, nullptr, &shape);
       SDL_SetTextureColorMod(white, 255, 255, 255);
       SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
     }
@@ -621,7 +746,7 @@ void SdlPainter::paintPicture(const DrawList& list, const DrawItem& item) {
     if (SDL_Texture* white = flash != nullptr ? flash->texture : nullptr) {
       const SDL_Rect shape = trimmed(*flash, dst);
       SDL_SetTextureAlphaMod(white, channel(item.flash * 0.85f));
-      SDL_RenderCopy(renderer_, white, nullptr, &shape);
+      renderCopy(white, nullptr, &shape);
     }
   }
   if (item.meter >= 0.0f) paintMeter(item);
@@ -672,8 +797,7 @@ void SdlPainter::paintTell(const DrawList& list, const DrawItem& item) {
        vertex({c.x + bw, c.y + g * 0.48f}, mark),
        vertex({c.x + bw, c.y + g * 0.48f + 2 * bw}, mark),
        vertex({c.x - bw, c.y + g * 0.48f + 2 * bw}, mark));
-  SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
-                     nullptr, 0);
+  renderTriangles(nullptr, vertices_);
 }
 
 void SdlPainter::paintSwoosh(const DrawList& list, const DrawItem& item) {
@@ -723,8 +847,7 @@ void SdlPainter::paintSwoosh(const DrawList& list, const DrawItem& item) {
       lastOut = vo;
       lastIn = vi;
     }
-    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
-                       nullptr, 0);
+    renderTriangles(nullptr, vertices_);
   };
   const float thick = std::clamp(0.3f * reach, 4.0f, 0.5f * unit);
   sweep(thick * 1.6f, kGoldLight.withAlpha(0.35f));
@@ -771,7 +894,7 @@ void SdlPainter::paintButton(const DrawItem& item, float scale) {
   SDL_Texture* t = p->texture;
   const SDL_Rect dst{px(item.rect.x), px(item.rect.y), w, h};
   SDL_SetTextureAlphaMod(t, channel(item.colour.a));
-  SDL_RenderCopy(renderer_, t, nullptr, &dst);
+  renderCopy(t, nullptr, &dst);
 }
 
 void SdlPainter::paintBar(const DrawList& list, const DrawItem& item) {
@@ -791,8 +914,12 @@ void SdlPainter::paintBar(const DrawList& list, const DrawItem& item) {
 }
 
 void SdlPainter::dropUnused() {
+  // Texts stay while they are shown and for a while after (a dialog shown again, a count going
+  // back and forth), but only the ones just shown while many are kept (a clock's every reading).
+  const bool many = texts_.size() > kKeptTexts;
   for (auto it = texts_.begin(); it != texts_.end();) {
-    if (it->second.lastUsed + 1 < paintCount_) {
+    const std::uint64_t unused = paintCount_ - it->second.lastUsed;
+    if (unused > kKeepPaints || (many && unused > 1)) {
       SDL_DestroyTexture(it->second.texture);
       if (it->second.shadowed != nullptr) SDL_DestroyTexture(it->second.shadowed);
       it = texts_.erase(it);
@@ -805,7 +932,7 @@ void SdlPainter::dropUnused() {
   for (const auto& [key, p] : pictures_) bytes += p.bytes;
   if (bytes <= kKeptBytes) return;
   // The longest unused go first, until the rest fit.
-  std::vector<std::map<std::string, CachedPicture>::iterator> stale;
+  std::vector<decltype(pictures_)::iterator> stale;
   for (auto it = pictures_.begin(); it != pictures_.end(); ++it)
     if (it->second.lastUsed + kKeepPaints < paintCount_) stale.push_back(it);
   std::sort(stale.begin(), stale.end(),
@@ -840,7 +967,10 @@ void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
   const SDL_Color bg = toSdl(list.background.withAlpha(1.0f));
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  batch_.vertices.clear();
+  batch_.texture = nullptr;
   SDL_RenderClear(renderer_);
+  ++renderCalls_;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   backgroundLeft_ = 1e30f;
   backgroundRight_ = -1e30f;
@@ -887,7 +1017,7 @@ void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
         const SDL_FRect r = toSdl(item.rect);
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
         if (quick_ && c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_RenderFillRectF(renderer_, &r);
+        renderFill(&r);
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         break;
       }
@@ -897,7 +1027,7 @@ void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
           const auto d = static_cast<float>(inset);
           const SDL_FRect r{item.rect.x + d, item.rect.y + d, item.rect.w - 2.0f * d,
                             item.rect.h - 2.0f * d};
-          if (r.w > 0.0f && r.h > 0.0f) SDL_RenderDrawRectF(renderer_, &r);
+          if (r.w > 0.0f && r.h > 0.0f) renderOutline(&r);
         }
         break;
       }
@@ -919,6 +1049,7 @@ void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
     }
   }
   paintMarks();
+  flushBatch();
   if (!overlay.empty()) {
     DrawItem text;
     text.kind = DrawItem::Kind::Text;
@@ -929,6 +1060,7 @@ void SdlPainter::paint(const DrawList& list, const std::string& overlay) {
     text.rect = overlayRect(list.screen, w, text.fontPixels);
     fill(text.rect.x, text.rect.y, text.rect.w, text.rect.h, {0.05f, 0.04f, 0.03f, 0.6f});
     paintText(text);
+    flushBatch();
   }
   dropUnused();
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,10 @@ class SdlPainter {
   /// bands that leave out its empty parts, copy its opaque parts without blending and draw no sky
   /// under them. Off paints every piece the plain way, the reference the tests compare with.
   void setQuickWays(bool on) noexcept { quick_ = on; }
+  /// Whether runs of copies from one texture go to the renderer as one list of triangles (on
+  /// unless set for a GPU's renderer, off for the software renderer, whose cost is its pixels).
+  void setBatching(bool on) noexcept { batching_ = on; }
+  [[nodiscard]] bool batching() const noexcept { return batching_; }
   /// The font's metrics (the layout of texts).
   [[nodiscard]] TextMetrics& metrics() noexcept { return metrics_; }
   /// Where the overlay line `overlay` goes on a screen of `screen` pixels: the bottom left
@@ -56,6 +61,8 @@ class SdlPainter {
   [[nodiscard]] std::size_t pictureCount() const noexcept { return pictures_.size(); }
   /// Pictures drawn into textures so far (each a cache miss).
   [[nodiscard]] std::uint64_t picturesDrawn() const noexcept { return picturesDrawn_; }
+  /// Drawing calls made on the renderer so far (clears, copies, fills, outlines, triangle lists).
+  [[nodiscard]] std::uint64_t renderCalls() const noexcept { return renderCalls_; }
 
  private:
   struct CachedText {
@@ -102,6 +109,10 @@ class SdlPainter {
   void paintText(const DrawItem& item);
   void paintPicture(const DrawList& list, const DrawItem& item);
   void paintBackground(const DrawList& list, const DrawItem& item, const std::string& kind);
+  /// A fighter's glow while it winds up, its white flash when hit and its meter, over its picture
+  /// (the picture `key` of `w` x `h` pixels drawn by `render`, at `dst`).
+  void paintFightLooks(const DrawList& list, const DrawItem& item, const std::string& key, int w,
+                       int h, const std::function<void(art::Canvas&)>& render, const SDL_Rect& dst);
   void paintPanel(const DrawList& list, const DrawItem& item);
   void paintButton(const DrawItem& item, float scale);
   void paintBar(const DrawList& list, const DrawItem& item);
@@ -110,6 +121,14 @@ class SdlPainter {
   /// tell that fills over a fighter during its wind-up, the swoosh of a strike along its reach.
   void paintTell(const DrawList& list, const DrawItem& item);
   void paintSwoosh(const DrawList& list, const DrawItem& item);
+  // The renderer's drawing calls, counted.
+  void renderCopy(SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect* to);
+  void renderFill(const SDL_Rect* r);
+  void renderFill(const SDL_FRect* r);
+  void renderOutline(const SDL_FRect* r);
+  void renderTriangles(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices);
+  /// Draws the run of copies kept so far, if any.
+  void flushBatch();
   void fill(float x, float y, float w, float h, Colour colour);
   void fillRect(const SDL_Rect& r, SDL_Color c);
   /// A kept texture of `w` x `h` pixels all of colour `c`; null when it cannot be made.
@@ -130,10 +149,23 @@ class SdlPainter {
   SDL_Renderer* renderer_;
   TtfMetrics metrics_;
   bool quick_ = true;
+  bool batching_ = false;
+  /// The run of copies from one texture not yet drawn.
+  struct Batch {
+    SDL_Texture* texture = nullptr;
+    int w = 0;
+    int h = 0;
+    SDL_Color colour{255, 255, 255, 255};
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    std::vector<SDL_Vertex> vertices;
+  };
+  Batch batch_;
   std::map<TextKey, CachedText> texts_;
-  std::map<std::string, CachedPicture> pictures_;
+  std::unordered_map<std::string, CachedPicture>
+      pictures_;  // looked up by every piece, every frame
   std::uint64_t paintCount_ = 0;
   std::uint64_t picturesDrawn_ = 0;
+  std::uint64_t renderCalls_ = 0;
   std::vector<SDL_Vertex> vertices_;        // the triangles of the fight's marks, reused
   std::vector<std::pair<int, int>> spans_;  // a band's opaque runs on the screen, reused
   Vec2 screen_;                             // the screen size the kept pictures were drawn for
