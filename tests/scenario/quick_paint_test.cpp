@@ -2,7 +2,8 @@
 // fills unblended, a text and its shadow as one texture, the background's see-through layer in
 // bands) give the pixels of its plain way: a frame of a level of each map, in play and paused,
 // painted both ways on the software renderer, differs by 4 levels of 255 at most (a text
-// put over its shadow once rounds once where the two copies round twice).
+// put over its shadow once rounds once where the two copies round twice). Runs of copies sent
+// as triangles, as a GPU's renderer gets them, draw the same picture.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -66,6 +67,38 @@ int largestChannelDifference(const std::vector<std::uint32_t>& a,
   return most;
 }
 
+int channelDifference(std::uint32_t a, std::uint32_t b) {
+  int most = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xffu) -
+                                   static_cast<int>((b >> shift) & 0xffu)));
+  return most;
+}
+
+/// The pixels of `shown` that match no pixel of `reference` at their place or one pixel beside
+/// it: the software renderer's triangles place a scaled picture's edges up to a pixel off from
+/// its copied rectangles, while a piece missing, misplaced or painted out of order differs over
+/// whole areas.
+int pixelsUnmatchedWithinOne(const std::vector<std::uint32_t>& reference,
+                             const std::vector<std::uint32_t>& shown) {
+  int unmatched = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint32_t p = shown[static_cast<std::size_t>(y * kWidth + x)];
+      bool matched = false;
+      for (int dy = -1; dy <= 1 && !matched; ++dy)
+        for (int dx = -1; dx <= 1 && !matched; ++dx) {
+          const int nx = x + dx;
+          const int ny = y + dy;
+          matched =
+              nx >= 0 && ny >= 0 && nx < kWidth && ny < kHeight &&
+              channelDifference(reference[static_cast<std::size_t>(ny * kWidth + nx)], p) <= 4;
+        }
+      if (!matched) ++unmatched;
+    }
+  return unmatched;
+}
+
 struct Case {
   int level;
   bool paused;
@@ -105,6 +138,15 @@ TEST_P(QuickPaint, AFrameOfTheLevelHasThePixelsOfThePlainWay) {
   if (GetParam().paused) {
     EXPECT_GT(quick.painter->pictureCount(), plain.painter->pictureCount());
   }
+  // Runs of copies from one texture sent as one list of triangles each, as a GPU's renderer
+  // gets them: the same picture in fewer calls (on a GPU the same pixels; here the software
+  // renderer's triangles may put a scaled picture's edge a pixel off).
+  Canvas batched;
+  ASSERT_TRUE(batched.painter) << SDL_GetError();
+  batched.painter->setBatching(true);
+  // A thin blade of grass shifted by a fraction of a pixel blends into colours of its own.
+  EXPECT_LT(pixelsUnmatchedWithinOne(reference, batched.paint(list)), kWidth * kHeight / 2000);
+  EXPECT_LT(batched.painter->renderCalls(), quick.painter->renderCalls());
   test::resetGameInstances();
 }
 
