@@ -1,6 +1,7 @@
 #include "server/postgres_storage.h"
 
 #include <libpq-fe.h>
+#include <nlohmann/json.hpp>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -601,15 +602,21 @@ std::vector<ConfigChange> PostgresStorage::configHistory(int limit) {
 
 void PostgresStorage::addEvents(const std::string& playerId, const std::vector<Event>& events,
                                 std::int64_t now) {
+  // The batch goes as one statement (one round trip, atomic on its own) with its events as a
+  // JSON array, written by the JSON library; the times travel as the same text a float
+  // parameter would.
+  nlohmann::json rows = nlohmann::json::array();
+  for (const auto& e : events)
+    rows.push_back(
+        {{"name", e.name}, {"level", e.level}, {"params", e.paramsJson}, {"at", real(e.at).value}});
+  const std::string batch = rows.dump();
   return withRetry<void>(false, [&](Lease& c) -> void {
-    Transaction t(*c);
-    for (const auto& e : events)
-      c->run(
-          "INSERT INTO events (player_id, name, level, params, at, received_at) "
-          "VALUES ($1, $2, $3, $4, $5, $6)",
-          {text(playerId), text(e.name), text(e.level), text(e.paramsJson), real(e.at),
-           number(now)});
-    t.commit();
+    c->run(
+        "INSERT INTO events (player_id, name, level, params, at, received_at) "
+        "SELECT $1::text, e->>'name', e->>'level', e->>'params', (e->>'at')::double precision, "
+        "$3::bigint "
+        "FROM jsonb_array_elements($2::jsonb) WITH ORDINALITY AS b(e, n) ORDER BY n",
+        {text(playerId), text(batch), number(now)});
   });
 }
 
