@@ -61,9 +61,10 @@ TSAN_WARN := -Wno-tsan
 ASAN_FLAGS := -fsanitize=address,undefined $(SAN_COMMON)
 TSAN_FLAGS := -fsanitize=thread $(SAN_COMMON)
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined $(SAN_COMMON)
-# Optimised a little and with line tables only: the sanitizers' reports keep their file and
-# line, and the three builds take half the time they take at -O2 with full debug information.
-SAN_CMAKE := -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1 -DNDEBUG" \
+# Optimised for debugging (-Og) and with line tables only: the sanitizers' reports keep their
+# file and line; instrumented, -Og compiles in about 60% of -O1's time (the server's Asio file
+# in 110 s instead of 183) and the suite runs about as fast.
+SAN_CMAKE := -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-Og -g1 -DNDEBUG" \
   -DMIR_BUILD_BENCH=OFF
 export ASAN_OPTIONS ?= detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
