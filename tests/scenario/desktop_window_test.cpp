@@ -60,6 +60,13 @@ class VirtualDisplay {
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
   [[nodiscard]] const std::string& display() const { return display_; }
+  /// Points this process's SDL at the display, with its X11 driver and no sound device.
+  void useInThisProcess() const {
+    setenv("DISPLAY", display_.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
 
  private:
   // Starts Xvfb on display `number`; keeps it when it came up.
@@ -124,10 +131,7 @@ class DesktopWindow : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(display.display().empty())
         << "Xvfb did not start: scripts/setup installs it (package xvfb)";
-    setenv("DISPLAY", display.display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    display.useInThisProcess();
     test::resetGameInstances();
     folder = test::makeTempFolder("mirendal-window");
     engine = test::makeQuietEngine(folder);
@@ -418,10 +422,7 @@ TEST_F(DesktopWindow, AControllerAloneReachesTheOptionsAndBindsAButton) {
 TEST(DesktopWindowSettings, ABrokenSettingsFileGivesTheDefaultsAndOneLine) {
   VirtualDisplay display;
   ASSERT_FALSE(display.display().empty()) << "Xvfb did not start";
-  setenv("DISPLAY", display.display().c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  display.useInThisProcess();
   const std::filesystem::path folder = test::makeTempFolder("mirendal-window-settings");
   const std::filesystem::path file = folder / "window.json";
   const struct {
@@ -536,10 +537,7 @@ TEST(DesktopWindowReplay, AWindowRunPlaysBackHeadlessToTheSameRecord) {
 TEST(DesktopWindowOptions, VolumesReachTheMixerAndTheNextStartOpensAsTheOptionsLeftIt) {
   VirtualDisplay display;
   ASSERT_FALSE(display.display().empty()) << "Xvfb did not start";
-  setenv("DISPLAY", display.display().c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  display.useInThisProcess();
   const std::filesystem::path folder = test::makeTempFolder("mirendal-window-options");
   std::unique_ptr<mir::Engine> engine;
   std::unique_ptr<mir::SdlBackend> window;

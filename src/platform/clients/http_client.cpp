@@ -83,17 +83,6 @@ bool retryableStatus(long status) {
 
 }  // namespace
 
-bool HttpClient::validBaseAddress(const std::string& address) {
-  for (const char* scheme : {"http://", "https://"}) {
-    const std::string s = scheme;
-    if (address.size() > s.size() && address.compare(0, s.size(), s) == 0) {
-      const char first = address[s.size()];
-      return first != '/' && first != ':' && address.find_first_of(" \t\r\n") == std::string::npos;
-    }
-  }
-  return false;
-}
-
 bool HttpClient::plainHttpOffMachine(const std::string& address) {
   const std::string scheme = "http://";
   if (address.compare(0, scheme.size(), scheme) != 0) return false;

@@ -150,4 +150,16 @@ inline Task<HttpResponse> HttpClient::postJson(std::string path, std::string bod
   return send(std::move(request));
 }
 
+// An http(s) address with a host and nothing that would split a request line.
+inline bool HttpClient::validBaseAddress(const std::string& address) {
+  for (const char* scheme : {"http://", "https://"}) {
+    const std::string s = scheme;
+    if (address.size() > s.size() && address.compare(0, s.size(), s) == 0) {
+      const char first = address[s.size()];
+      return first != '/' && first != ':' && address.find_first_of(" \t\r\n") == std::string::npos;
+    }
+  }
+  return false;
+}
+
 }  // namespace mir

@@ -170,17 +170,6 @@ void start(FetchJob* job) {
 
 }  // namespace
 
-bool HttpClient::validBaseAddress(const std::string& address) {
-  for (const char* scheme : {"http://", "https://"}) {
-    const std::string s = scheme;
-    if (address.size() > s.size() && address.compare(0, s.size(), s) == 0) {
-      const char first = address[s.size()];
-      return first != '/' && first != ':' && address.find_first_of(" \t\r\n") == std::string::npos;
-    }
-  }
-  return false;
-}
-
 HttpClient::HttpClient(HttpClientOptions options)
     : options_(std::move(options)), fetch_(std::make_shared<FetchState>()) {}
 
